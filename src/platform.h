@@ -1,0 +1,38 @@
+#ifndef PLATFORM_H
+#define PLATFORM_H
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QProcess;
+
+// Everything that differs between Windows and the other systems; the
+// implementations live in platform_win.cpp and platform_unix.cpp.
+namespace Platform {
+
+// Reads a value below HKEY_LOCAL_MACHINE\SOFTWARE\JavaSoft\Java Runtime
+// Environment\ as text, never writing to the registry. An empty subkey names
+// that key itself. Absent when the key or the value does not exist or cannot
+// be read; always absent where there is no registry.
+std::optional<QString> readJavaRegistryValue(const QString &subkey, const QString &valueName);
+
+// What the file of an executable adds to its name (".exe" on Windows).
+QString executableSuffix();
+
+struct Command
+{
+    QString program;
+    QStringList arguments;
+};
+
+// The hand-off of an address to the system's web handler.
+Command webHandlerCommand(const QString &address);
+
+// Last touches on a child before it starts (no console window on Windows).
+void prepareChildProcess(QProcess &process);
+
+} // namespace Platform
+
+#endif // PLATFORM_H

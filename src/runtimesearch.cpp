@@ -1,0 +1,80 @@
+#include "runtimesearch.h"
+
+#include "childprocess.h"
+#include "platform.h"
+
+#include <QFile>
+
+std::optional<QString> RuntimeSources::registryValue(const QString &subkey,
+                                                     const QString &valueName) const
+{
+    return Platform::readJavaRegistryValue(subkey, valueName);
+}
+
+std::optional<QString> RuntimeSources::javaHome() const
+{
+    // Decoded as the environment is encoded, so a non-ASCII folder keeps its
+    // name.
+    if (!qEnvironmentVariableIsSet("JAVA_HOME"))
+        return std::nullopt;
+    return qEnvironmentVariable("JAVA_HOME");
+}
+
+bool RuntimeSources::exists(const QString &path) const
+{
+    return QFile::exists(path);
+}
+
+QString RuntimeSources::executableSuffix() const
+{
+    return Platform::executableSuffix();
+}
+
+bool RuntimeSources::javaOnPathRuns() const
+{
+    return ChildProcess::run(QStringLiteral("java"), { QStringLiteral("-version") }) == 0;
+}
+
+namespace {
+
+std::optional<QString> fromRegistry(const RuntimeSources &sources)
+{
+    const std::optional<QString> version =
+            sources.registryValue(QString(), QStringLiteral("CurrentVersion"));
+    if (!version || *version == QLatin1String("1.1"))
+        return std::nullopt;
+    const std::optional<QString> home = sources.registryValue(*version, QStringLiteral("JavaHome"));
+    // A version without a home names no runtime; the next way may find one.
+    if (!home || home->isEmpty())
+        return std::nullopt;
+    return *home + QLatin1String("\\bin\\java");
+}
+
+std::optional<QString> fromJavaHome(const RuntimeSources &sources)
+{
+    const std::optional<QString> home = sources.javaHome();
+    if (!home)
+        return std::nullopt;
+    const QString candidate = *home + QLatin1String("/bin/java");
+    if (sources.exists(candidate))
+        return candidate;
+    // Where executables carry a suffix the runtime's file is java.exe, but
+    // the candidate is kept as formed: process creation adds the suffix.
+    const QString suffix = sources.executableSuffix();
+    if (!suffix.isEmpty() && sources.exists(candidate + suffix))
+        return candidate;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> searchJavaRuntime(const RuntimeSources &sources)
+{
+    if (std::optional<QString> found = fromRegistry(sources))
+        return found;
+    if (std::optional<QString> found = fromJavaHome(sources))
+        return found;
+    if (sources.javaOnPathRuns())
+        return QStringLiteral("java");
+    return std::nullopt;
+}

@@ -1,0 +1,6 @@
+#include "translation.h"
+
+QString translationFileName(const QLocale &locale)
+{
+    return QStringLiteral("launcher_") + locale.name();
+}
