@@ -1,0 +1,7 @@
+#!/bin/sh
+# Builds and runs every test: the native build, then the others in turn.
+set -eu
+cd "$(dirname "$0")/.."
+./scripts/setup-debian.sh build test
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+./scripts/test-linux.sh
