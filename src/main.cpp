@@ -1,5 +1,6 @@
 #include "launcher.h"
 #include "mainloop.h"
+#include "platform.h"
 #include "translation.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@ ResolveOutcome endRunWithoutRuntime(Launcher &)
 
 int main(int argc, char *argv[])
 {
+    Platform::ensureStandardChannels();
     QApplication app(argc, argv);
     QTranslator translator;
     // Without a translation file the dialog shows its English texts.

@@ -33,6 +33,12 @@ Command webHandlerCommand(const QString &address);
 // Last touches on a child before it starts (no console window on Windows).
 void prepareChildProcess(QProcess &process);
 
+// Points each standard channel that the process was started without at the
+// null device, so that no descriptor opened later (the display connection,
+// say) takes its number and receives what is written there. Call it first
+// in main.
+void ensureStandardChannels();
+
 } // namespace Platform
 
 #endif // PLATFORM_H

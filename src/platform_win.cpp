@@ -37,4 +37,10 @@ void prepareChildProcess(QProcess &process)
     });
 }
 
+void ensureStandardChannels()
+{
+    // A GUI program's C run-time keeps the descriptors 0 to 2 reserved even
+    // without a console, so a file opened later never takes their numbers.
+}
+
 } // namespace Platform
