@@ -88,6 +88,11 @@ void TestResolveDialog::formTree()
     QVERIFY(ui.manualRadioButton->isChecked());
     QVERIFY(!ui.providedRadioButton->isChecked());
     QVERIFY(!ui.downloadRadioButton->isChecked());
+    // The pictures come from the compiled-in resources.
+    QCOMPARE(ui.label_2->pixmap().size(), QSize(48, 48));
+    QVERIFY(ui.label_2->text().isEmpty());
+    QCOMPARE(dialog.windowIcon().availableSizes(), QList<QSize>{ QSize(32, 32) });
+
     QVERIFY(ui.okButton->isDefault());
     QVERIFY(!ui.quitButton->isDefault());
     for (QWidget *widget : dialog.findChildren<QWidget *>())
