@@ -1,20 +1,11 @@
 #include "launcher.h"
 #include "mainloop.h"
 #include "platform.h"
+#include "resolvemissingruntime.h"
 #include "translation.h"
 
 #include <QApplication>
 #include <QTranslator>
-
-namespace {
-
-// Until the resolve dialog exists, a run without a runtime ends here.
-ResolveOutcome endRunWithoutRuntime(Launcher &)
-{
-    return EndRun();
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -25,5 +16,5 @@ int main(int argc, char *argv[])
     (void)translator.load(translationFileName(QLocale::system()));
     app.installTranslator(&translator);
     Launcher launcher;
-    return runMainLoop(launcher, endRunWithoutRuntime);
+    return runMainLoop(launcher, resolveMissingRuntime);
 }
