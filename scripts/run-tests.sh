@@ -6,3 +6,4 @@ cd "$(dirname "$0")/.."
 export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
 ./scripts/test-linux.sh
 ./scripts/test-fuzz.sh
+./scripts/test-sanitizers.sh
