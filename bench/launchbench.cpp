@@ -5,6 +5,8 @@
 // bench/run-bench.sh builds everything and calls it; see bench/README.md.
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,7 +28,7 @@ namespace {
 
 struct Options
 {
-    std::string launcher, bareQt, javaHome, demoDir, demoJar, sleepDir, selfUsage;
+    std::string launcher, bareQt, javaHome, demoDir, demoJar, sleepDir, selfUsage, scratch;
     int runs = 15;
     int warmup = 3;
     int usageRuns = 10;
@@ -73,6 +76,16 @@ std::vector<char *> pointersTo(std::vector<std::string> &strings)
     return pointers;
 }
 
+volatile pid_t runningChild = 0;
+volatile sig_atomic_t timedOut = 0;
+
+void killHangingChild(int)
+{
+    timedOut = 1;
+    if (runningChild > 0)
+        kill(runningChild, SIGKILL);
+}
+
 double now()
 {
     timespec t {};
@@ -103,8 +116,17 @@ double timeRun(const Command &command)
         execve(argvPointers[0], argvPointers.data(), envPointers.data());
         _exit(127);
     }
+    // A run that hangs (an error box that nobody closes, say) spoils the
+    // measurement instead of holding it for ever.
+    runningChild = pid;
+    timedOut = 0;
+    alarm(60);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+    alarm(0);
+    runningChild = 0;
+    if (timedOut)
+        fail(command.label + ": no end within 60 s");
     const double seconds = now() - start;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         fail(command.label + ": run did not end with status 0");
@@ -170,7 +192,7 @@ Options parse(int argc, char *argv[])
         { "--launcher", &options.launcher },   { "--bare-qt", &options.bareQt },
         { "--java-home", &options.javaHome },  { "--demo-dir", &options.demoDir },
         { "--demo-jar", &options.demoJar },    { "--sleep-dir", &options.sleepDir },
-        { "--self-usage", &options.selfUsage },
+        { "--self-usage", &options.selfUsage }, { "--scratch", &options.scratch },
     };
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i];
@@ -197,11 +219,28 @@ Options parse(int argc, char *argv[])
     return options;
 }
 
+void writeFile(const std::string &path, const std::string &content)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+    if (!out)
+        fail("cannot write " + path);
+}
+
+void makeFolder(const std::string &path)
+{
+    if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
+        fail("cannot make " + path);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     const Options options = parse(argc, argv);
+    struct sigaction onAlarm {};
+    onAlarm.sa_handler = killHangingChild;
+    sigaction(SIGALRM, &onAlarm, nullptr);
     const std::string java = options.javaHome + "/bin/java";
 
     const Command direct { "java -jar, directly", { java, "-jar", options.demoJar },
@@ -275,5 +314,50 @@ int main(int argc, char *argv[])
                 growth <= 0.1 * cpuMedians[0] + 0.002 ? "met" : "MISSED");
     std::printf("Peak resident memory of the launcher: %.1f MiB (target 30 MiB): target %s\n",
                 peakMax, peakMax <= 30 ? "met" : "MISSED");
+
+    // Reading launcher.ini: whole runs with a "java" that only exits, in
+    // folders whose settings file holds no settings, against a small file.
+    const std::string fakeHome = options.scratch + "/exits-at-once";
+    makeFolder(fakeHome);
+    makeFolder(fakeHome + "/bin");
+    if (symlink("/bin/true", (fakeHome + "/bin/java").c_str()) != 0 && errno != EEXIST)
+        fail("cannot link the stand-in java");
+    std::string noise(5 << 20, '\0');
+    std::mt19937 random(4);
+    for (char &byte : noise)
+        byte = char(random());
+    std::string longLine = "jre=";
+    while (longLine.size() < (5u << 20))
+        longLine += "x y ";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        { "a small file", "jar = installer.jar\n" },
+        { "a folder", "" },
+        { "an empty file", "" },
+        { "5 MiB of random bytes", noise },
+        { "one 5 MiB line without a line end", longLine },
+    };
+    std::vector<Command> reading;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string folder = options.scratch + "/settings-" + std::to_string(i);
+        makeFolder(folder);
+        if (files[i].first == "a folder")
+            makeFolder(folder + "/launcher.ini");
+        else
+            writeFile(folder + "/launcher.ini", files[i].second);
+        reading.push_back({ "launcher.ini as " + files[i].first, { options.launcher }, folder,
+                            { { "JAVA_HOME", fakeHome } }, {} });
+    }
+    std::printf("\nReading launcher.ini: whole runs with a java that exits at once, %d rounds, "
+                "in turn\n\n", options.runs);
+    const auto readTimes = alternate<double>(reading, options.runs, 1, timeRun);
+    std::printf("| settings file | median ms | min ms | added over a small file, ms |\n");
+    std::printf("|---|---:|---:|---:|\n");
+    const double smallMedian = median(readTimes[0]);
+    for (size_t i = 0; i < reading.size(); ++i) {
+        std::printf("| %s | %.1f | %.1f | %.1f |\n", files[i].first.c_str(),
+                    median(readTimes[i]) * 1e3,
+                    *std::min_element(readTimes[i].begin(), readTimes[i].end()) * 1e3,
+                    (median(readTimes[i]) - smallMedian) * 1e3);
+    }
     return 0;
 }

@@ -37,4 +37,4 @@ build-bench/launchbench \
     --launcher "$root/build/src/launcher" --bare-qt "$root/build-bench/bare-qt" \
     --java-home "$java_home" --demo-dir "$work/demo" --demo-jar "$root/example/demo-installer.jar" \
     --sleep-dir "$work/sleep" --self-usage "$root/build-bench/libselfusage.so" \
-    --runs "$runs" --warmup 3 --usage-runs 10 --sleep-seconds 3
+    --scratch "$work" --runs "$runs" --warmup 3 --usage-runs 10 --sleep-seconds 3
