@@ -12,6 +12,11 @@ seconds="${FUZZ_SECONDS:-60}"
 cmake -S fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 cmake --build build-fuzz
 
+# Allocation stacks of two frames: the fast unwinder reads garbage past Qt's
+# frames (built without frame pointers), and every such "new" stack would be
+# kept, so memory would grow by about 1 GB a minute and end in a false
+# out-of-memory report. Reports still show the full stack of the fault.
+export ASAN_OPTIONS="malloc_context_size=2"
 mkdir -p build-fuzz/findings
 for target in settings commandline; do
     # New inputs go to the build folder; the committed seeds are only read.
