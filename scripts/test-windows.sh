@@ -38,4 +38,8 @@ WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 wine wineboot --init
 # output would go to the debugger, as these processes have no console window.
 timeout 60 wine reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /d 1 /f >/dev/null
 
+# The tests find the Qt DLLs (Qt6Test among them) in Qt's own folder, which
+# Wine reaches through drive Z:. launcher.exe is run without it, from its
+# deployed folder.
+export WINEPATH="Z:\\opt\\qt6-mingw64\\bin"
 ctest --test-dir build-win --output-on-failure -j "$(nproc)" --timeout 300

@@ -39,7 +39,8 @@ JAVA_HOME=$(windows_path "$work/jdk")
 WINDOWS_ARGRECORDER_OUTPUT=$(windows_path "$record")
 
 start_launcher() {
-    (cd "$work/run" && exec wine "$LAUNCHER_EXE") &
+    # Only what is deployed beside launcher.exe counts.
+    (cd "$work/run" && exec env -u WINEPATH wine "$LAUNCHER_EXE") &
     launcher_pid=$!
 }
 
