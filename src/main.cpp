@@ -1,19 +1,10 @@
 #include "launcher.h"
 #include "mainloop.h"
+#include "resolvemissingruntime.h"
 #include "translation.h"
 
 #include <QApplication>
 #include <QTranslator>
-
-namespace {
-
-// Until the resolve dialog exists, a run without a runtime ends here.
-ResolveOutcome endRunWithoutRuntime(Launcher &)
-{
-    return EndRun();
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -23,5 +14,5 @@ int main(int argc, char *argv[])
     (void)translator.load(translationFileName(QLocale::system()));
     app.installTranslator(&translator);
     Launcher launcher;
-    return runMainLoop(launcher, endRunWithoutRuntime);
+    return runMainLoop(launcher, resolveMissingRuntime);
 }

@@ -1,51 +1,13 @@
 #include "launcher.h"
 #include "mainloop.h"
+#include "modaldriver.h"
 #include "testsupport.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 using namespace TestSupport;
 
-namespace {
-
-// Answers every modal message box of a run as the user would, with a click
-// on its OK button, and remembers what it showed.
-class MessageBoxWatcher : public QObject
-{
-public:
-    struct Seen
-    {
-        QString title, text;
-        QMessageBox::Icon icon;
-        QMessageBox::StandardButtons buttons;
-        int buttonCount;
-        bool hasParent;
-    };
-    QList<Seen> seen;
-
-    MessageBoxWatcher()
-    {
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            seen.append({ box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                          int(box->buttons().size()), box->parentWidget() != nullptr });
-            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
-        });
-        m_timer.start(20);
-    }
-
-private:
-    QTimer m_timer;
-};
-
-} // namespace
 
 // The search-resolve-start loop and its exit status, with a resolve step
 // scripted by each test and a real Java runtime stand-in.
@@ -119,7 +81,8 @@ void TestMainLoop::foundRuntimeRunsInstaller()
     ScopedEnv code("CHILDPROBE_EXIT", installerExit);
     Launcher launcher;
     int resolveCalls = 0;
-    MessageBoxWatcher boxes;
+    QList<SeenMessageBox> boxes;
+    ModalDriver user({ clickOkInMessageBox(&boxes), clickOkInMessageBox(&boxes) });
     const int result = runMainLoop(launcher, [&](Launcher &) -> ResolveOutcome {
         ++resolveCalls;
         return EndRun();
@@ -130,9 +93,9 @@ void TestMainLoop::foundRuntimeRunsInstaller()
     const QList<QStringList> runs = probeRecords(m_scratch->filePath("record"));
     QCOMPARE(runs.size(), 1);
     QCOMPARE(runs.first().mid(1), QStringList({ "-jar", "setup.jar" }));
-    QCOMPARE(boxes.seen.size(), errorBox ? 1 : 0);
+    QCOMPARE(boxes.size(), errorBox ? 1 : 0);
     if (errorBox) {
-        const MessageBoxWatcher::Seen &box = boxes.seen.first();
+        const SeenMessageBox &box = boxes.first();
         QCOMPARE(box.title, QStringLiteral("Error"));
         QCOMPARE(box.text, QStringLiteral("The installer could not be launched."));
         QCOMPARE(box.icon, QMessageBox::Critical);
@@ -177,7 +140,8 @@ void TestMainLoop::resolveOutcomes()
 
     Launcher launcher;
     qsizetype calls = 0;
-    MessageBoxWatcher boxes;
+    QList<SeenMessageBox> boxes;
+    ModalDriver user({ clickOkInMessageBox(&boxes), clickOkInMessageBox(&boxes) });
     const int result = runMainLoop(launcher, [&](Launcher &) -> ResolveOutcome {
         const QString step = steps.value(calls++, "end");
         if (step == "again+runtime") {
@@ -193,7 +157,7 @@ void TestMainLoop::resolveOutcomes()
 
     QCOMPARE(result, status);
     QCOMPARE(calls, steps.size());
-    QCOMPARE(boxes.seen.size(), errorBoxes);
+    QCOMPARE(boxes.size(), errorBoxes);
     const QList<QStringList> runs = probeRecords(m_scratch->filePath("record"));
     if (installerRanWith == "-") {
         QVERIFY(runs.isEmpty());

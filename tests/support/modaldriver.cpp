@@ -1,0 +1,39 @@
+#include "modaldriver.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+ModalDriver::ModalDriver(QList<Action> actions) : m_actions(std::move(actions))
+{
+    connect(&m_timer, &QTimer::timeout, this, &ModalDriver::poll);
+    m_timer.start(10);
+}
+
+void ModalDriver::poll()
+{
+    QWidget *window = QApplication::activeModalWidget();
+    if (m_handled) {
+        if (m_handled->isVisible() && window == m_handled)
+            return; // still closing
+        m_handled = nullptr;
+    }
+    if (!window || !window->isVisible() || m_actions.isEmpty())
+        return;
+    m_handled = window;
+    m_titles.append(window->windowTitle());
+    m_actions.takeFirst()(window);
+}
+
+ModalDriver::Action clickOkInMessageBox(QList<SeenMessageBox> *seen)
+{
+    return [seen](QWidget *window) {
+        auto *box = qobject_cast<QMessageBox *>(window);
+        if (!box)
+            return;
+        seen->append({ box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
+                       box->buttons().size(), box->parentWidget() != nullptr });
+        if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+            QTest::mouseClick(ok, Qt::LeftButton);
+    };
+}
