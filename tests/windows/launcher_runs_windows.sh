@@ -1,14 +1,15 @@
 #!/bin/bash
 # Whole runs of the real launcher.exe under Wine, driven from outside: a fake
-# java.exe (the argument recorder) found through JAVA_HOME, windows found by
-# their titles and answered with keys through xdotool.
-# Usage: launcher_runs_windows.sh CASE, with LAUNCHER_EXE, ARGRECORDER_EXE and
-# SCREENSHOT_DIR set by CTest, and WINEPREFIX and DISPLAY by
+# java.exe (the argument recorder) found through JAVA_HOME, a fake xdg-open at
+# the end of the download hand-off, windows found by their titles and answered
+# with keys through xdotool.
+# Usage: launcher_runs_windows.sh CASE, with LAUNCHER_EXE, ARGRECORDER_EXE,
+# FAKEBIN_DIR and SCREENSHOT_DIR set by CTest, and WINEPREFIX and DISPLAY by
 # scripts/test-windows.sh. Every wait has a deadline: a hung run fails.
 set -euo pipefail
 
 case_name=$1
-: "${LAUNCHER_EXE:?}" "${ARGRECORDER_EXE:?}" "${SCREENSHOT_DIR:?}"
+: "${LAUNCHER_EXE:?}" "${ARGRECORDER_EXE:?}" "${FAKEBIN_DIR:?}" "${SCREENSHOT_DIR:?}"
 : "${WINEPREFIX:?run through scripts/test-windows.sh}" "${DISPLAY:?run through scripts/test-windows.sh}"
 
 fail() {
@@ -32,11 +33,15 @@ windows_path() {
 # records how it was started.
 mkdir -p "$work/run" "$work/jdk/bin"
 cp "$ARGRECORDER_EXE" "$work/jdk/bin/java.exe"
-printf 'jar = my installer.jar\n' > "$work/run/launcher.ini"
+address='https://example.org/get?os=windows&arch=x64'
+printf 'jar = my installer.jar\ndownload = "%s"\n' "$address" > "$work/run/launcher.ini"
 record="$work/java-record"
 export JAVA_HOME WINDOWS_ARGRECORDER_OUTPUT
 JAVA_HOME=$(windows_path "$work/jdk")
 WINDOWS_ARGRECORDER_OUTPUT=$(windows_path "$record")
+# Wine's rundll32 url.dll,FileProtocolHandler ends in the host's xdg-open.
+export PATH="$FAKEBIN_DIR:$PATH" FAKE_XDG_OPEN_RECORD="$work/xdg-open-record"
+dialog_title='Quorvel launcher'
 
 start_launcher() {
     # Only what is deployed beside launcher.exe counts.
@@ -57,11 +62,13 @@ expect_status() {
     [ "$status" = "$expected" ] || fail "exit status $status, expected $expected"
 }
 
-# Prints the id of the visible window with exactly this title once it shows.
+# Prints the id of the visible window with exactly this title once it shows;
+# a second argument names a window id that does not count.
 find_window() {
-    local title=$1 deadline=$((SECONDS + 60)) id
+    local title=$1 other=${2:-} deadline=$((SECONDS + 60)) id
     while [ "$SECONDS" -lt "$deadline" ]; do
-        id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | head -n 1) || true
+        id=$(xdotool search --onlyvisible --name "^$title\$" 2>/dev/null | grep -vx "${other:-none}" \
+            | head -n 1) || true
         if [ -n "$id" ]; then
             echo "$id"
             return
@@ -114,6 +121,37 @@ installer-fails)
     box=$(find_window Error)
     screenshot installer-fails
     press "$box" Return
+    expect_status 1
+    ;;
+no-runtime-quit)
+    unset JAVA_HOME
+    start_launcher
+    dialog=$(find_window "$dialog_title")
+    screenshot no-runtime-dialog
+    press "$dialog" alt+q
+    expect_status 1
+    [ ! -f "$record" ] || fail "java was started"
+    ;;
+download-searches-again)
+    unset JAVA_HOME
+    start_launcher
+    dialog=$(find_window "$dialog_title")
+    # The shipped runtime is not offered (no jre setting): Down goes from the
+    # first choice to the download.
+    press "$dialog" Down
+    screenshot download-chosen
+    press "$dialog" Return
+    deadline=$((SECONDS + 60))
+    until [ -s "$FAKE_XDG_OPEN_RECORD" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the web handler was not reached"
+        sleep 0.2
+    done
+    [ "$(cat "$FAKE_XDG_OPEN_RECORD")" = "1 $address" ] \
+        || fail "the web handler got: $(cat "$FAKE_XDG_OPEN_RECORD")"
+    # The search found nothing again, so a new dialog asks again.
+    again=$(find_window "$dialog_title" "$dialog")
+    screenshot dialog-again
+    press "$again" alt+q
     expect_status 1
     ;;
 *)
