@@ -10,9 +10,10 @@ namespace {
 
 const wchar_t javaSoftKey[] = L"SOFTWARE\\JavaSoft\\Java Runtime Environment";
 
-// A subkey as a settings key names it: "/" separates keys, and empty parts
-// (leading, trailing or repeated slashes) count for nothing. A backslash
-// belongs to a key's name, where the registry writes it as "/".
+// The registry path of a subkey written as QSettings writes keys, and read as
+// it reads them: "/" separates keys and empty parts (leading, trailing or
+// repeated slashes) count for nothing, while a backslash stays within a
+// key's name, which holds it as "/".
 QString registryPath(const QString &subkey)
 {
     QStringList parts = subkey.split(QLatin1Char('/'), Qt::SkipEmptyParts);

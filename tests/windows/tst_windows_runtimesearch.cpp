@@ -181,6 +181,9 @@ void TestWindowsRuntimeSearch::search_data()
     QTest::newRow("slash in the version names a nested key")
             << RegistryValues{ version("1.8/x64"), javaHome("1.8\\x64", "C:\\Java\\x64") } << "" << ""
             << "C:\\Java\\x64\\bin\\java";
+    QTest::newRow("backslash in the version stays in a key's name")
+            << RegistryValues{ version("1.8\\x64"), javaHome("1.8/x64", "C:\\Java\\one") } << ""
+            << "" << "C:\\Java\\one\\bin\\java";
 
     QTest::newRow("1.1 is passed over")
             << RegistryValues{ version("1.1"), javaHome("1.1", "C:\\Java\\old") } << "java.exe" << ""
