@@ -113,6 +113,9 @@ installer-succeeds)
     expected=$(printf '%s\n' "$JAVA_HOME\\bin\\java" -jar "my installer.jar")
     [ "$(recorded_arguments)" = "$expected" ] \
         || fail "java got: $(recorded_arguments | tr '\n' '|')"
+    # A console program started by a GUI program gets a console window of
+    # its own unless it is created without one. (Wine gives none either way;
+    # Windows does.)
     [ "$(recorded_console_window)" = 0 ] || fail "java got a console window"
     ;;
 installer-fails)

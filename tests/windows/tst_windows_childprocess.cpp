@@ -27,7 +27,6 @@ private slots:
     void result_data();
     void result();
     void childReadingItsInputGetsEndOfInput();
-    void childHasNoConsoleWindow();
     void commandLineWithQuotedProgramPath();
     void downloadAddressReachesTheWebHandler();
     void emptyDownloadAddressStillEndsTheHandOff();
@@ -154,15 +153,6 @@ void TestWindowsChildProcess::childReadingItsInputGetsEndOfInput()
     // input must not wait for it.
     ScopedEnv read("WINDOWS_ARGRECORDER_READ_STDIN", QStringLiteral("1"));
     QCOMPARE(ChildProcess::run(recorderWithBlank(), {}), 0);
-}
-
-void TestWindowsChildProcess::childHasNoConsoleWindow()
-{
-    // A console program, as java is, would get a console window of its own.
-    QCOMPARE(ChildProcess::run(recorderWithBlank(), {}), 0);
-    const std::optional<ArgRecord> record = readArgRecord(recordFile());
-    QVERIFY(record);
-    QVERIFY(!record->consoleWindow);
 }
 
 void TestWindowsChildProcess::commandLineWithQuotedProgramPath()
