@@ -13,6 +13,10 @@ qt_tarball=third_party/qt6-mingw64/qt6-mingw64.tar.xz
 qt_stamp="$qt_prefix/.unpacked-from-sha256"
 qt_sum=$(sha256sum "$qt_tarball" | cut -d' ' -f1)
 if [ "$(cat "$qt_stamp" 2>/dev/null)" != "$qt_sum" ]; then
+    if [ ! -w "$(dirname "$qt_prefix")" ]; then
+        echo "build-windows.sh: $qt_prefix must be unpacked once; run as root" >&2
+        exit 1
+    fi
     echo "Unpacking Qt for Windows to $qt_prefix"
     rm -rf "$qt_prefix"
     tar -C "$(dirname "$qt_prefix")" -xJf "$qt_tarball"
@@ -26,7 +30,8 @@ cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DLAUNCHER_BUILD_EXAMPLE=OFF >/dev/null
 cmake --build build-win
 
-# What launcher.exe needs at run time, beside it.
+# What launcher.exe needs at run time, beside it (every executable of the
+# build, the tests too, lands in build-win/ itself).
 deploy=build-win
 for dll in Qt6Core Qt6Gui Qt6Widgets libstdc++-6 libgcc_s_seh-1 libwinpthread-1; do
     cp -u "$qt_prefix/bin/$dll.dll" "$deploy/"
