@@ -19,6 +19,8 @@ private slots:
     void installerRuns_data();
     void installerRuns();
     void failedInstallerShowsErrorBox();
+    void withoutRuntimeTheDialogOffersWays_data();
+    void withoutRuntimeTheDialogOffersWays();
 
 private:
     // Starts the launcher in the scratch folder and waits for its end; -1
@@ -26,6 +28,9 @@ private:
     int runLauncher(QProcessEnvironment environment, const QStringList &arguments = {},
                     const std::function<void()> &whileRunning = {});
     QString marker() const { return m_scratch->filePath("marker"); }
+    // Runs the launcher on a display of its own and acts on its first
+    // window; the status, or -1 when the window did not come.
+    int runOnDisplay(QProcessEnvironment environment, const QString &title, const QStringList &keys);
 
     std::unique_ptr<QTemporaryDir> m_scratch;
 };
@@ -90,25 +95,63 @@ void TestEndToEnd::installerRuns()
     QCOMPARE(written.readAll(), QByteArray(JDK_HOME));
 }
 
-void TestEndToEnd::failedInstallerShowsErrorBox()
+int TestEndToEnd::runOnDisplay(QProcessEnvironment environment, const QString &title, const QStringList &keys)
 {
     XvfbDisplay display;
-    QVERIFY2(display.isRunning(), "Xvfb did not start");
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!display.isRunning())
+        return -1;
     environment.insert("DISPLAY", display.name());
     environment.insert("QT_QPA_PLATFORM", "xcb");
+    bool acted = false;
+    const int status = runLauncher(environment, {}, [&] {
+        const QString window = display.waitForWindow(title);
+        acted = !window.isEmpty() && display.sendKeys(window, keys);
+    });
+    return acted ? status : -1;
+}
+
+void TestEndToEnd::failedInstallerShowsErrorBox()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("JAVA_HOME", JDK_HOME);
     environment.insert("EXIT_CODE", "2");
-
-    bool boxClosed = false;
-    const int status = runLauncher(environment, {}, [&] {
-        const QString box = display.waitForWindow("Error");
-        boxClosed = !box.isEmpty() && display.sendKeys(box, { "Return" });
-    });
-    QVERIFY(boxClosed);
-    QCOMPARE(status, 1);
+    QCOMPARE(runOnDisplay(environment, "Error", { "Return" }), 1);
     QVERIFY(QFile::exists(marker()));
+}
+
+void TestEndToEnd::withoutRuntimeTheDialogOffersWays_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QStringList>("keys");
+
+    QTest::newRow("Quit") << "en_US" << "Quorvel launcher" << QStringList{ "alt+q" };
+    QTest::newRow("Escape, translated") << "de_DE" << "Quorvel-Starter" << QStringList{ "Escape" };
+}
+
+void TestEndToEnd::withoutRuntimeTheDialogOffersWays()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, title);
+    QFETCH(QStringList, keys);
+
+    // A German translation of the title, found in the working directory.
+    QVERIFY(writeFile(m_scratch->filePath("launcher_de.ts"),
+                      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n<TS version=\"2.1\">\n"
+                      "<context><name>ResolveDialog</name><message><source>Quorvel launcher</source>"
+                      "<translation>Quorvel-Starter</translation></message></context></TS>\n"));
+    QProcess lrelease;
+    lrelease.start(LRELEASE_PATH, { m_scratch->filePath("launcher_de.ts") });
+    QVERIFY(lrelease.waitForFinished(60000) && lrelease.exitCode() == 0);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("JAVA_HOME");
+    environment.remove("LC_ALL");
+    environment.remove("LC_MESSAGES");
+    environment.insert("LANG", language + ".UTF-8");
+    environment.insert("PATH", pathWithoutJava(m_scratch->path()));
+    QCOMPARE(runOnDisplay(environment, title, keys), 1);
+    QVERIFY(!QFile::exists(marker()));
 }
 
 QTEST_GUILESS_MAIN(TestEndToEnd)

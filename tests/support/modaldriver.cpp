@@ -14,13 +14,19 @@ void ModalDriver::poll()
 {
     QWidget *window = QApplication::activeModalWidget();
     if (m_handled) {
-        if (m_handled->isVisible() && window == m_handled)
+        if (m_handled->isVisible() && window == m_handled) {
+            if (m_handledSince.elapsed() > 10000) {
+                m_closedStuck = true;
+                m_handled->close();
+            }
             return; // still closing
+        }
         m_handled = nullptr;
     }
     if (!window || !window->isVisible() || m_actions.isEmpty())
         return;
     m_handled = window;
+    m_handledSince.start();
     m_titles.append(window->windowTitle());
     m_actions.takeFirst()(window);
 }

@@ -1,6 +1,7 @@
 #ifndef MODALDRIVER_H
 #define MODALDRIVER_H
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMessageBox>
 #include <QObject>
@@ -12,7 +13,9 @@
 
 // Plays the user for code that runs modal windows of its own: each modal
 // window that opens gets the next action (a click, keys, typing), in order.
-// The driver waits for a window to close before it acts on the next one.
+// The driver waits for a window to close before it acts on the next one; a
+// window that stays open after its action is closed after a while, so that a
+// failing test ends instead of hanging.
 class ModalDriver : public QObject
 {
 public:
@@ -23,6 +26,8 @@ public:
     // Titles of the windows acted on, in order.
     QStringList titles() const { return m_titles; }
     bool allActionsUsed() const { return m_actions.isEmpty(); }
+    // Whether a window had to be closed because its action did not end it.
+    bool closedAStuckWindow() const { return m_closedStuck; }
 
 private:
     void poll();
@@ -30,6 +35,8 @@ private:
     QList<Action> m_actions;
     QStringList m_titles;
     QPointer<QWidget> m_handled;
+    QElapsedTimer m_handledSince;
+    bool m_closedStuck = false;
     QTimer m_timer;
 };
 
