@@ -1,22 +1,96 @@
 #include "platform.h"
 
 #include <QProcess>
-#include <QSettings>
 
 #include <windows.h>
 
 namespace Platform {
 
+namespace {
+
+const wchar_t javaSoftKey[] = L"SOFTWARE\\JavaSoft\\Java Runtime Environment";
+
+// The registry path of a subkey written as QSettings writes keys, and read as
+// it reads them: "/" separates keys and empty parts (leading, trailing or
+// repeated slashes) count for nothing, while a backslash stays within a
+// key's name, which holds it as "/".
+QString registryPath(const QString &subkey)
+{
+    QStringList parts = subkey.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (QString &part : parts)
+        part.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    parts.prepend(QString::fromWCharArray(javaSoftKey));
+    return parts.join(QLatin1Char('\\'));
+}
+
+QString textOfStrings(const wchar_t *data, qsizetype length)
+{
+    // Stored strings may or may not carry their terminating null.
+    const QString text = QString::fromWCharArray(data, length);
+    return text.left(text.indexOf(QChar(0)));
+}
+
+// Strings as stored (REG_EXPAND_SZ unexpanded); numbers in decimal; a list
+// of exactly one string gives that string; anything else reads as empty.
+QString registryText(DWORD type, const QByteArray &data)
+{
+    const auto *wide = reinterpret_cast<const wchar_t *>(data.constData());
+    const qsizetype wideLength = data.size() / qsizetype(sizeof(wchar_t));
+    switch (type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ:
+        return textOfStrings(wide, wideLength);
+    case REG_MULTI_SZ: {
+        const QStringList strings = QString::fromWCharArray(wide, wideLength)
+                                            .split(QChar(0), Qt::SkipEmptyParts);
+        return strings.size() == 1 ? strings.first() : QString();
+    }
+    case REG_DWORD:
+        if (data.size() >= qsizetype(sizeof(quint32)))
+            return QString::number(*reinterpret_cast<const quint32 *>(data.constData()));
+        return QString();
+    case REG_QWORD:
+        if (data.size() >= qsizetype(sizeof(quint64)))
+            return QString::number(*reinterpret_cast<const quint64 *>(data.constData()));
+        return QString();
+    default:
+        return QString();
+    }
+}
+
+} // namespace
+
 std::optional<QString> readJavaRegistryValue(const QString &subkey, const QString &valueName)
 {
-    QSettings registry(
-            QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Runtime Environment\\"),
-            QSettings::NativeFormat);
-    // A leading "/" names a value of the key itself.
-    const QString key = subkey + QLatin1Char('/') + valueName;
-    if (!registry.contains(key))
+    // Read access only: QSettings opens its key for writing and so creates it
+    // when it is missing.
+    HKEY key = nullptr;
+    const QString path = registryPath(subkey);
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const wchar_t *>(path.utf16()), 0,
+                      KEY_QUERY_VALUE, &key)
+        != ERROR_SUCCESS) {
         return std::nullopt;
-    return registry.value(key, QVariant()).toString();
+    }
+
+    const auto *name = reinterpret_cast<const wchar_t *>(valueName.utf16());
+    std::optional<QString> text;
+    DWORD type = REG_NONE;
+    DWORD size = 0;
+    LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, nullptr, &size);
+    QByteArray data;
+    // The value may grow between the two calls: ask again until it fits.
+    while (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
+        data.resize(qsizetype(size));
+        status = RegQueryValueExW(key, name, nullptr, &type,
+                                  reinterpret_cast<BYTE *>(data.data()), &size);
+        if (status == ERROR_SUCCESS) {
+            data.resize(qsizetype(size));
+            text = registryText(type, data);
+            break;
+        }
+    }
+    RegCloseKey(key);
+    return text;
 }
 
 QString executableSuffix()

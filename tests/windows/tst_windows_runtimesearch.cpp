@@ -1,0 +1,245 @@
+#include "runtimesearch.h"
+#include "windowstestsupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <windows.h>
+
+using namespace WindowsTestSupport;
+
+namespace {
+
+const wchar_t javaSoftKey[] = L"SOFTWARE\\JavaSoft";
+const wchar_t runtimeKey[] = L"SOFTWARE\\JavaSoft\\Java Runtime Environment";
+
+const wchar_t *wide(const QString &text)
+{
+    return reinterpret_cast<const wchar_t *>(text.utf16());
+}
+
+// One value below the runtime key; the subkey is written as the registry
+// writes it, with "\".
+struct RegistryValue
+{
+    QString subkey;
+    QString name;
+    QString data;
+    DWORD type = REG_SZ;
+};
+using RegistryValues = QList<RegistryValue>;
+
+bool keyExists(const wchar_t *path)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+bool writeValue(const RegistryValue &value)
+{
+    QString path = QString::fromWCharArray(runtimeKey);
+    if (!value.subkey.isEmpty())
+        path += QLatin1Char('\\') + value.subkey;
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide(path), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                        nullptr)
+        != ERROR_SUCCESS) {
+        return false;
+    }
+    LSTATUS status;
+    if (value.type == REG_DWORD) {
+        const DWORD number = value.data.toULong();
+        status = RegSetValueExW(key, wide(value.name), 0, REG_DWORD,
+                                reinterpret_cast<const BYTE *>(&number), sizeof number);
+    } else {
+        status = RegSetValueExW(key, wide(value.name), 0, value.type,
+                                reinterpret_cast<const BYTE *>(value.data.utf16()),
+                                DWORD((value.data.size() + 1) * sizeof(wchar_t)));
+    }
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS;
+}
+
+// Every key and value below a key, to see that the search wrote nothing.
+void listKey(HKEY parent, const QString &path, QStringList &lines)
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(parent, wide(path), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return;
+    lines.append(path);
+    wchar_t name[16384];
+    BYTE data[65536];
+    for (DWORD i = 0;; ++i) {
+        DWORD nameSize = DWORD(std::size(name));
+        DWORD dataSize = sizeof data;
+        DWORD type = 0;
+        if (RegEnumValueW(key, i, name, &nameSize, nullptr, &type, data, &dataSize) != ERROR_SUCCESS)
+            break;
+        lines.append(path + QLatin1Char('|') + QString::fromWCharArray(name, nameSize) + '|'
+                     + QString::number(type) + '|'
+                     + QByteArray(reinterpret_cast<const char *>(data), dataSize).toHex());
+    }
+    for (DWORD i = 0;; ++i) {
+        DWORD nameSize = DWORD(std::size(name));
+        if (RegEnumKeyExW(key, i, name, &nameSize, nullptr, nullptr, nullptr, nullptr)
+            != ERROR_SUCCESS) {
+            break;
+        }
+        listKey(parent, path + QLatin1Char('\\') + QString::fromWCharArray(name, nameSize), lines);
+    }
+    RegCloseKey(key);
+}
+
+QStringList javaSoftContent()
+{
+    QStringList lines;
+    listKey(HKEY_LOCAL_MACHINE, QString::fromWCharArray(javaSoftKey), lines);
+    return lines;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(RegistryValues)
+
+// The search on Windows, against the real registry, environment, file
+// system and program search.
+class TestWindowsRuntimeSearch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+
+    void search_data();
+    void search();
+
+private:
+    bool m_javaSoftExisted = false;
+};
+
+void TestWindowsRuntimeSearch::initTestCase()
+{
+    if (keyExists(runtimeKey))
+        QSKIP("A Java runtime is registered on this machine; the test would overwrite it.");
+    m_javaSoftExisted = keyExists(javaSoftKey);
+}
+
+void TestWindowsRuntimeSearch::cleanup()
+{
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, runtimeKey);
+}
+
+void TestWindowsRuntimeSearch::cleanupTestCase()
+{
+    if (!m_javaSoftExisted)
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, javaSoftKey);
+}
+
+void TestWindowsRuntimeSearch::search_data()
+{
+    QTest::addColumn<RegistryValues>("registry");
+    // JAVA_HOME: unset (""), a folder whose bin holds "java.exe", or a folder
+    // without it ("empty").
+    QTest::addColumn<QString>("javaHome");
+    // A java.exe on the search path that exits with this code; "" for none.
+    QTest::addColumn<QString>("javaOnPath");
+    // "$JAVA_HOME" stands for the value of JAVA_HOME; null: nothing found.
+    QTest::addColumn<QString>("expected");
+
+    const QString home = QStringLiteral("$JAVA_HOME/bin/java");
+    const auto version = [](const QString &text, DWORD type = REG_SZ) {
+        return RegistryValue{ QString(), QStringLiteral("CurrentVersion"), text, type };
+    };
+    const auto javaHome = [](const QString &subkey, const QString &text, DWORD type = REG_SZ) {
+        return RegistryValue{ subkey, QStringLiteral("JavaHome"), text, type };
+    };
+
+    QTest::newRow("version and its home")
+            << RegistryValues{ version("1.8"), javaHome("1.8", "C:\\Program Files\\Java\\jre1.8") }
+            << "java.exe" << "0" << "C:\\Program Files\\Java\\jre1.8\\bin\\java";
+    QTest::newRow("home beyond ASCII")
+            << RegistryValues{ version("1.8.0_301"), javaHome("1.8.0_301", "C:\\Programme\\Jävä 日本") }
+            << "" << "" << "C:\\Programme\\Jävä 日本\\bin\\java";
+    QTest::newRow("1.10 is a version like others")
+            << RegistryValues{ version("1.10"), javaHome("1.10", "C:\\Java\\ten") } << "" << ""
+            << "C:\\Java\\ten\\bin\\java";
+    QTest::newRow("numeric version")
+            << RegistryValues{ version("8", REG_DWORD), javaHome("8", "C:\\Java\\8") } << "" << ""
+            << "C:\\Java\\8\\bin\\java";
+    QTest::newRow("home kept unexpanded")
+            << RegistryValues{ version("1.8"), javaHome("1.8", "%ProgramFiles%\\Java", REG_EXPAND_SZ) }
+            << "" << "" << "%ProgramFiles%\\Java\\bin\\java";
+    QTest::newRow("empty version names the key itself")
+            << RegistryValues{ version(""), javaHome("", "C:\\Java\\here") } << "" << ""
+            << "C:\\Java\\here\\bin\\java";
+    QTest::newRow("slash in the version names a nested key")
+            << RegistryValues{ version("1.8/x64"), javaHome("1.8\\x64", "C:\\Java\\x64") } << "" << ""
+            << "C:\\Java\\x64\\bin\\java";
+    QTest::newRow("backslash in the version stays in a key's name")
+            << RegistryValues{ version("1.8\\x64"), javaHome("1.8/x64", "C:\\Java\\one") } << ""
+            << "" << "C:\\Java\\one\\bin\\java";
+
+    QTest::newRow("1.1 is passed over")
+            << RegistryValues{ version("1.1"), javaHome("1.1", "C:\\Java\\old") } << "java.exe" << ""
+            << home;
+    QTest::newRow("version without its subkey")
+            << RegistryValues{ version("9") } << "java.exe" << "" << home;
+    QTest::newRow("subkey without JavaHome")
+            << RegistryValues{ version("9"), RegistryValue{ "9", "RuntimeLib", "C:\\x.dll" } }
+            << "java.exe" << "" << home;
+    QTest::newRow("empty home") << RegistryValues{ version("9"), javaHome("9", "") } << "java.exe"
+                                << "" << home;
+    QTest::newRow("no CurrentVersion")
+            << RegistryValues{ javaHome("9", "C:\\Java\\9") } << "java.exe" << "" << home;
+    QTest::newRow("no key") << RegistryValues{} << "java.exe" << "" << home;
+
+    QTest::newRow("java on the search path") << RegistryValues{} << "" << "0" << "java";
+    QTest::newRow("JAVA_HOME without java.exe") << RegistryValues{} << "empty" << "0" << "java";
+    QTest::newRow("java fails") << RegistryValues{} << "empty" << "1" << QString();
+    QTest::newRow("nothing anywhere") << RegistryValues{} << "" << "" << QString();
+}
+
+void TestWindowsRuntimeSearch::search()
+{
+    QFETCH(RegistryValues, registry);
+    QFETCH(QString, javaHome);
+    QFETCH(QString, javaOnPath);
+    QFETCH(QString, expected);
+
+    for (const RegistryValue &value : registry)
+        QVERIFY(writeValue(value));
+
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString homeFolder = QDir::toNativeSeparators(scratch.filePath("jdk home"));
+    QVERIFY(QDir().mkpath(homeFolder + "\\bin"));
+    if (javaHome == QLatin1String("java.exe"))
+        QVERIFY(installArgRecorder(homeFolder + "\\bin\\java.exe"));
+    ScopedEnv home("JAVA_HOME", javaHome.isEmpty() ? std::nullopt : std::optional(homeFolder));
+
+    // No java on the search path but the one the row asks for.
+    const QString pathFolder = QDir::toNativeSeparators(scratch.filePath("on path"));
+    if (!javaOnPath.isEmpty())
+        QVERIFY(installArgRecorder(pathFolder + "\\java.exe"));
+    ScopedEnv path("PATH", pathFolder + ";C:\\windows\\system32;C:\\windows");
+    ScopedEnv exitCode("WINDOWS_ARGRECORDER_EXIT", javaOnPath);
+
+    const QStringList registryBefore = javaSoftContent();
+    const std::optional<QString> found = searchJavaRuntime(RuntimeSources());
+
+    QCOMPARE(found.value_or(QString()), QString(expected).replace("$JAVA_HOME", homeFolder));
+    QCOMPARE(found.has_value(), !expected.isNull());
+    // Reading writes nothing, and a missing key stays missing.
+    QCOMPARE(javaSoftContent(), registryBefore);
+    QCOMPARE(keyExists(runtimeKey), !registry.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestWindowsRuntimeSearch)
+
+#include "tst_windows_runtimesearch.moc"
