@@ -5,24 +5,42 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <stdlib.h>
+
 namespace TestSupport {
+
+namespace {
+
+// Keeps every character of the value. On Windows the wide environment is
+// the real one (qputenv would pass the value through the ANSI code page),
+// and there an empty value unsets the variable.
+void setVariable(const QByteArray &name, const std::optional<QString> &value)
+{
+#ifdef Q_OS_WIN
+    const QString wideName = QString::fromLatin1(name);
+    const QString wideValue = value.value_or(QString());
+    _wputenv_s(reinterpret_cast<const wchar_t *>(wideName.utf16()),
+               reinterpret_cast<const wchar_t *>(wideValue.utf16()));
+#else
+    if (value)
+        qputenv(name.constData(), value->toLocal8Bit());
+    else
+        qunsetenv(name.constData());
+#endif
+}
+
+} // namespace
 
 ScopedEnv::ScopedEnv(const char *name, const std::optional<QString> &value) : m_name(name)
 {
     if (qEnvironmentVariableIsSet(name))
-        m_old = qgetenv(name);
-    if (value)
-        qputenv(name, value->toLocal8Bit());
-    else
-        qunsetenv(name);
+        m_old = qEnvironmentVariable(name);
+    setVariable(m_name, value);
 }
 
 ScopedEnv::~ScopedEnv()
 {
-    if (m_old)
-        qputenv(m_name.constData(), *m_old);
-    else
-        qunsetenv(m_name.constData());
+    setVariable(m_name, m_old);
 }
 
 ScopedWorkingDirectory::ScopedWorkingDirectory(const QString &path) : m_old(QDir::currentPath())

@@ -13,7 +13,7 @@
 namespace TestSupport {
 
 // Sets (or, with no value, unsets) an environment variable until the end of
-// the scope.
+// the scope; any character survives.
 class ScopedEnv
 {
 public:
@@ -22,7 +22,7 @@ public:
 
 private:
     QByteArray m_name;
-    std::optional<QByteArray> m_old;
+    std::optional<QString> m_old;
 };
 
 // Makes a folder the working directory until the end of the scope.

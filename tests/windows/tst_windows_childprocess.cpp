@@ -1,5 +1,6 @@
 #include "childprocess.h"
 #include "launcher.h"
+#include "testsupport.h"
 #include "windowstestsupport.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QTest>
 
 using namespace WindowsTestSupport;
+using TestSupport::ScopedEnv;
 
 // How children are started on Windows, where a child receives one command
 // line and splits it itself: real child processes under the real process

@@ -1,4 +1,5 @@
 #include "runtimesearch.h"
+#include "testsupport.h"
 #include "windowstestsupport.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <windows.h>
 
 using namespace WindowsTestSupport;
+using TestSupport::ScopedEnv;
 
 namespace {
 

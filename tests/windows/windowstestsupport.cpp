@@ -5,8 +5,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <stdlib.h>
-
 namespace WindowsTestSupport {
 
 std::optional<ArgRecord> readArgRecord(const QString &fileName)
@@ -39,31 +37,6 @@ bool installArgRecorder(const QString &path)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile::remove(path);
     return QFile::copy(argRecorder(), path);
-}
-
-namespace {
-
-// The wide form keeps every character, where qputenv would pass the value
-// through the ANSI code page; an empty value unsets the variable.
-void setEnvironmentVariable(const QByteArray &name, const QString &value)
-{
-    const QString wideName = QString::fromLatin1(name);
-    _wputenv_s(reinterpret_cast<const wchar_t *>(wideName.utf16()),
-               reinterpret_cast<const wchar_t *>(value.utf16()));
-}
-
-} // namespace
-
-ScopedEnv::ScopedEnv(const char *name, const std::optional<QString> &value) : m_name(name)
-{
-    if (qEnvironmentVariableIsSet(name))
-        m_old = qEnvironmentVariable(name);
-    setEnvironmentVariable(m_name, value.value_or(QString()));
-}
-
-ScopedEnv::~ScopedEnv()
-{
-    setEnvironmentVariable(m_name, m_old.value_or(QString()));
 }
 
 } // namespace WindowsTestSupport

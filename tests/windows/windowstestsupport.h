@@ -1,14 +1,12 @@
 #ifndef WINDOWSTESTSUPPORT_H
 #define WINDOWSTESTSUPPORT_H
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-// Fixtures of the Windows tests: the argument recorder and its record, and
-// environment changes that undo themselves.
+// Fixtures of the Windows tests: the argument recorder and its record.
 namespace WindowsTestSupport {
 
 // What one run of windows_argrecorder wrote (see windows_argrecorder.cpp).
@@ -28,19 +26,6 @@ QString argRecorder();
 // Places a copy of the recorder under another name, e.g. bin/java.exe; the
 // folders are made as needed.
 bool installArgRecorder(const QString &path);
-
-// Sets (or, with no value or an empty one, unsets) an environment variable
-// until the end of the scope; any character survives.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char *name, const std::optional<QString> &value);
-    ~ScopedEnv();
-
-private:
-    QByteArray m_name;
-    std::optional<QString> m_old;
-};
 
 } // namespace WindowsTestSupport
 
