@@ -335,6 +335,7 @@ int main(int argc, char *argv[])
         { "an empty file", "" },
         { "5 MiB of random bytes", noise },
         { "one 5 MiB line without a line end", longLine },
+        { "a 64 GiB file (sparse)", "jar = installer.jar\n" },
     };
     std::vector<Command> reading;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -344,6 +345,11 @@ int main(int argc, char *argv[])
             makeFolder(folder + "/launcher.ini");
         else
             writeFile(folder + "/launcher.ini", files[i].second);
+        // Stretched with a hole: no disk space, but far more than memory.
+        if (files[i].first == "a 64 GiB file (sparse)"
+            && truncate((folder + "/launcher.ini").c_str(), off_t(64) << 30) != 0) {
+            fail("cannot stretch the settings file");
+        }
         reading.push_back({ "launcher.ini as " + files[i].first, { options.launcher }, folder,
                             { { "JAVA_HOME", fakeHome } }, {} });
     }

@@ -28,6 +28,8 @@ const QStringList topLevelKeys = keysOf(QString());
 const QStringList win32Keys = keysOf(QStringLiteral("win32/"));
 const QStringList allKeys = topLevelKeys + win32Keys;
 
+const QByteArrayView byteOrderMark("\xef\xbb\xbf");
+
 // The three settings in the launcher's order: a present key in win32 wins
 // over the top level, and a missing key never overwrites.
 QStringList readSettings(const IniFile &ini)
@@ -46,6 +48,10 @@ QStringList readSettings(const IniFile &ini)
 // values, each under its own address, and nothing at the other.
 void requireWin32ReadsLikeTopLevel(QByteArrayView lines)
 {
+    // A byte-order mark is skipped only as a file's first bytes, which it is
+    // not after "[win32]".
+    if (lines.startsWith(byteOrderMark))
+        return;
     const IniFile topLevel(lines, allKeys);
     const IniFile inWin32(QByteArray("[win32]\n").append(lines), allKeys);
     for (int i = 0; i < settingNames.size(); ++i) {
@@ -65,18 +71,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArrayView file(data, qsizetype(size));
     const QStringList settings = readSettings(IniFile(file, allKeys));
 
-    // Blank lines and a comment line in front change nothing.
-    const QByteArray withPreamble = QByteArray("\r\n  \n; comment = \"x\n\t\n").append(file);
+    // A byte-order mark in front changes nothing, unless what follows it
+    // starts with a mark of its own, which is then no longer the first bytes.
+    const QByteArrayView mark = file.startsWith(byteOrderMark) ? byteOrderMark : QByteArrayView();
+    const QByteArrayView body = file.sliced(mark.size());
+    if (!mark.isEmpty() && !body.startsWith(byteOrderMark)) {
+        require(readSettings(IniFile(body, allKeys)) == settings,
+                "a byte-order mark in front changes no setting");
+    }
+
+    // Blank lines and a comment line in front (after the mark) change nothing.
+    const QByteArray withPreamble =
+            QByteArray(mark).append("\r\n  \n; comment = \"x\n\t\n").append(body);
     require(readSettings(IniFile(withPreamble, allKeys)) == settings,
             "leading blank and comment lines change no setting");
 
     // The first physical line alone, then the whole file when no "[" can
     // open a section in it.
     qsizetype lineEnd = 0;
-    while (lineEnd < file.size() && file[lineEnd] != '\n' && file[lineEnd] != '\r')
+    while (lineEnd < body.size() && body[lineEnd] != '\n' && body[lineEnd] != '\r')
         ++lineEnd;
-    requireWin32ReadsLikeTopLevel(file.first(lineEnd));
-    if (!file.contains('['))
-        requireWin32ReadsLikeTopLevel(file);
+    requireWin32ReadsLikeTopLevel(body.first(lineEnd));
+    if (!body.contains('['))
+        requireWin32ReadsLikeTopLevel(body);
     return 0;
 }

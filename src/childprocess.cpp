@@ -18,6 +18,9 @@ int run(const QString &program, const QStringList &arguments)
     // holding the wait.
     process.setStandardInputFile(QProcess::nullDevice());
     Platform::prepareChildProcess(process);
+    // On Windows the child gets one command line, which QProcess composes
+    // from the arguments (quoting, backslashes); tst_windows_childprocess
+    // pins what arrives.
     process.start(program, arguments);
     if (!process.waitForStarted(-1))
         return FailedStart;

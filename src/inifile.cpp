@@ -115,7 +115,10 @@ private:
     qsizetype m_pos = 0;
 };
 
-QString sectionName(QByteArrayView line)
+// What the keys of a section are addressed by: nothing for the top level,
+// the section's name and "/" for any other. Only [General] names the top
+// level; an empty name is a section of its own.
+QString sectionPrefix(QByteArrayView line)
 {
     QByteArrayView name = line.sliced(1);
     const qsizetype close = name.indexOf(']');
@@ -124,7 +127,7 @@ QString sectionName(QByteArrayView line)
     name = trimmed(name);
     if (name.compare("general", Qt::CaseInsensitive) == 0)
         return QString();
-    return caseless(name);
+    return caseless(name) + QLatin1Char('/');
 }
 
 // Typed values of the settings format ("@Name(...)"): a byte array reads as
@@ -250,18 +253,23 @@ IniFile::IniFile(QByteArrayView data, const QStringList &keys)
     for (const QString &key : keys)
         wanted.append(key.toLower());
 
+    // Editors on Windows put a UTF-8 byte-order mark in front; it is no part
+    // of the first line.
+    const QByteArrayView byteOrderMark("\xef\xbb\xbf");
+    if (data.startsWith(byteOrderMark))
+        data = data.sliced(byteOrderMark.size());
+
     LineReader reader(data);
     Line line;
-    QString section;
+    QString prefix;
     while (reader.next(line)) {
         if (line.text.startsWith('[')) {
-            section = sectionName(line.text);
+            prefix = sectionPrefix(line.text);
             continue;
         }
         if (line.equalsPos < 0)
             continue; // neither section nor key: passed over
-        const QString name = caseless(trimmed(line.text.first(line.equalsPos)));
-        const QString address = section.isEmpty() ? name : section + QLatin1Char('/') + name;
+        const QString address = prefix + caseless(trimmed(line.text.first(line.equalsPos)));
         if (wanted.contains(address))
             m_rawValues.insert(address, line.text.sliced(line.equalsPos + 1).toByteArray());
     }
@@ -274,8 +282,10 @@ IniFile IniFile::load(const QString &fileName, const QStringList &keys)
     // settings rather than an error or a wait.
     if (QFileInfo(fileName).isFile()) {
         QFile file(fileName);
-        if (file.open(QIODevice::ReadOnly))
-            data = file.readAll();
+        // Read no more than the size seen here, so that a file that grows
+        // meanwhile cannot take more memory either.
+        if (file.open(QIODevice::ReadOnly) && file.size() <= MaximumFileSize)
+            data = file.read(file.size());
     }
     return IniFile(data, keys);
 }

@@ -7,17 +7,26 @@
 #include <QStringList>
 
 // The settings file as the launcher reads it: INI syntax, one byte is one
-// Latin-1 character, section and key names match without regard to case, and
-// the last occurrence of a key counts. Only the keys asked for are kept, so a
-// huge file costs memory for those values alone.
+// Latin-1 character (a UTF-8 byte-order mark at the very start is skipped),
+// section and key names match without regard to case, and the last
+// occurrence of a key counts. Only the keys asked for are kept.
+//
+// The launcher reads the file itself rather than through QSettings: Qt 6
+// decodes INI files as UTF-8 and, outside Windows, matches names with regard
+// to case; it also blocks on a pipe of that name.
 class IniFile
 {
 public:
+    // A settings file holds well under a kilobyte. A bigger file than this
+    // reads as no settings, so memory stays bounded whatever lies there.
+    static constexpr qsizetype MaximumFileSize = 16 << 20;
+
     // Keys are addressed as "name" at the top level and "section/name" in a
     // section.
     IniFile(QByteArrayView data, const QStringList &keys);
 
-    // A file that is missing, unreadable or no regular file reads as empty.
+    // A file that is missing, unreadable, no regular file or bigger than
+    // MaximumFileSize reads as empty.
     static IniFile load(const QString &fileName, const QStringList &keys);
 
     bool contains(const QString &key) const;

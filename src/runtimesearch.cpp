@@ -37,6 +37,16 @@ bool RuntimeSources::javaOnPathRuns() const
 
 namespace {
 
+// Where executables carry a suffix the runtime's file is java.exe, but the
+// candidate is kept as formed: process creation adds the suffix.
+bool runtimeExists(const RuntimeSources &sources, const QString &candidate)
+{
+    if (sources.exists(candidate))
+        return true;
+    const QString suffix = sources.executableSuffix();
+    return !suffix.isEmpty() && sources.exists(candidate + suffix);
+}
+
 std::optional<QString> fromRegistry(const RuntimeSources &sources)
 {
     const std::optional<QString> version =
@@ -44,10 +54,14 @@ std::optional<QString> fromRegistry(const RuntimeSources &sources)
     if (!version || *version == QLatin1String("1.1"))
         return std::nullopt;
     const std::optional<QString> home = sources.registryValue(*version, QStringLiteral("JavaHome"));
-    // A version without a home names no runtime; the next way may find one.
+    // A version without a home, or with one that an uninstall left behind,
+    // names no runtime; the next way may find one.
     if (!home || home->isEmpty())
         return std::nullopt;
-    return *home + QLatin1String("\\bin\\java");
+    const QString candidate = *home + QLatin1String("\\bin\\java");
+    if (!runtimeExists(sources, candidate))
+        return std::nullopt;
+    return candidate;
 }
 
 std::optional<QString> fromJavaHome(const RuntimeSources &sources)
@@ -56,14 +70,9 @@ std::optional<QString> fromJavaHome(const RuntimeSources &sources)
     if (!home)
         return std::nullopt;
     const QString candidate = *home + QLatin1String("/bin/java");
-    if (sources.exists(candidate))
-        return candidate;
-    // Where executables carry a suffix the runtime's file is java.exe, but
-    // the candidate is kept as formed: process creation adds the suffix.
-    const QString suffix = sources.executableSuffix();
-    if (!suffix.isEmpty() && sources.exists(candidate + suffix))
-        return candidate;
-    return std::nullopt;
+    if (!runtimeExists(sources, candidate))
+        return std::nullopt;
+    return candidate;
 }
 
 } // namespace

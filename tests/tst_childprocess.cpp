@@ -8,11 +8,47 @@
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 using namespace TestSupport;
+
+namespace {
+
+// Points this process's standard output and error at the given files until
+// the end of the scope.
+class RedirectedOutput
+{
+public:
+    RedirectedOutput(const char *output, const char *error)
+    {
+        redirect(STDOUT_FILENO, output);
+        redirect(STDERR_FILENO, error);
+    }
+    ~RedirectedOutput()
+    {
+        for (const auto &[channel, saved] : m_saved) {
+            ::dup2(saved, channel);
+            ::close(saved);
+        }
+    }
+
+private:
+    void redirect(int channel, const char *fileName)
+    {
+        std::fflush(nullptr);
+        const int file = ::open(fileName, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        m_saved.append({ channel, ::dup(channel) });
+        ::dup2(file, channel);
+        ::close(file);
+    }
+
+    QList<std::pair<int, int>> m_saved;
+};
+
+} // namespace
 
 // How every child is run and judged, with real child processes.
 class TestChildProcess : public QObject
@@ -29,6 +65,7 @@ private slots:
     void missingOrEmptyProgramFailsToStart();
     void childReadingItsInputGetsEndOfInput();
     void childWritingMuchOutputRunsToItsEnd();
+    void childOutputReachesOurOwnChannels();
 
     void commandLine_data();
     void commandLine();
@@ -139,21 +176,30 @@ void TestChildProcess::childWritingMuchOutputRunsToItsEnd()
 {
     // The output is forwarded; here it goes to the null device so that the
     // test log stays readable.
-    const int nullDevice = ::open("/dev/null", O_WRONLY);
-    const int savedOutput = ::dup(STDOUT_FILENO);
-    const int savedError = ::dup(STDERR_FILENO);
-    ::dup2(nullDevice, STDOUT_FILENO);
-    ::dup2(nullDevice, STDERR_FILENO);
-
-    ScopedEnv write("CHILDPROBE_WRITE_MB", QStringLiteral("64"));
-    const int result = ChildProcess::run(childProbe(), {});
-
-    ::dup2(savedOutput, STDOUT_FILENO);
-    ::dup2(savedError, STDERR_FILENO);
-    ::close(savedOutput);
-    ::close(savedError);
-    ::close(nullDevice);
+    int result;
+    {
+        RedirectedOutput quiet("/dev/null", "/dev/null");
+        ScopedEnv write("CHILDPROBE_WRITE_MB", QStringLiteral("64"));
+        result = ChildProcess::run(childProbe(), {});
+    }
     QCOMPARE(result, 0);
+}
+
+void TestChildProcess::childOutputReachesOurOwnChannels()
+{
+    const QString child = m_scratch->filePath("child");
+    QVERIFY(writeScript(child, "echo 'to output'; echo 'to error' >&2"));
+    QFile outputFile(m_scratch->filePath("output")), errorFile(m_scratch->filePath("error"));
+    int result;
+    {
+        RedirectedOutput toFiles(QFile::encodeName(outputFile.fileName()),
+                                 QFile::encodeName(errorFile.fileName()));
+        result = ChildProcess::run(child, {});
+    }
+    QCOMPARE(result, 0);
+    QVERIFY(outputFile.open(QIODevice::ReadOnly) && errorFile.open(QIODevice::ReadOnly));
+    QCOMPARE(outputFile.readAll(), QByteArray("to output\n"));
+    QCOMPARE(errorFile.readAll(), QByteArray("to error\n"));
 }
 
 void TestChildProcess::commandLine_data()

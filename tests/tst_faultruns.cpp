@@ -46,6 +46,7 @@ private slots:
     void badSettingsFile();
     void javaHomeNamingNoRuntime_data();
     void javaHomeNamingNoRuntime();
+    void installerLongerThanHalfAMinuteIsWaitedFor();
 
 private:
     struct Outcome
@@ -193,6 +194,7 @@ void TestFaultRuns::badSettingsFile_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("folder");
+    QTest::addColumn<qint64>("sparseSize"); // the file is stretched to this size with a hole
     QTest::addColumn<QString>("jar"); // as the installer got it; "*" any, "-" not run
     QTest::addColumn<int>("status");
 
@@ -200,20 +202,24 @@ void TestFaultRuns::badSettingsFile_data()
     QRandomGenerator(4).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
     const QByteArray longLine = QByteArray("jre=").append(QByteArray("x y ").repeated(5 << 18));
 
-    QTest::newRow("a folder") << QByteArray() << true << "" << 0;
-    QTest::newRow("an empty file") << QByteArray() << false << "" << 0;
-    QTest::newRow("5 MB of random bytes") << noise << false << "*" << 0;
-    QTest::newRow("one 5 MB line without a line end") << longLine << false << "" << 0;
+    QTest::newRow("a folder") << QByteArray() << true << qint64(0) << "" << 0;
+    QTest::newRow("an empty file") << QByteArray() << false << qint64(0) << "" << 0;
+    QTest::newRow("5 MB of random bytes") << noise << false << qint64(0) << "*" << 0;
+    QTest::newRow("one 5 MB line without a line end") << longLine << false << qint64(0) << "" << 0;
     // More than the system passes as one argument: the start fails, which
     // the error box reports.
     QTest::newRow("a 5 MB jar value") << QByteArray("jar=").append(QByteArray(5 << 20, 'j')) << false
-                                      << "-" << 1;
+                                      << qint64(0) << "-" << 1;
+    // Far more than memory holds: no settings, and no time spent reading.
+    QTest::newRow("a 64 GiB file") << QByteArray("jar=installer.jar\n") << false << (qint64(64) << 30) << ""
+                                   << 0;
 }
 
 void TestFaultRuns::badSettingsFile()
 {
     QFETCH(QByteArray, file);
     QFETCH(bool, folder);
+    QFETCH(qint64, sparseSize);
     QFETCH(QString, jar);
     QFETCH(int, status);
 
@@ -222,6 +228,8 @@ void TestFaultRuns::badSettingsFile()
         QVERIFY(QDir(scratch()).mkdir("launcher.ini"));
     else
         QVERIFY(writeFile(scratch("launcher.ini"), file));
+    if (sparseSize > 0)
+        QVERIFY(QFile::resize(scratch("launcher.ini"), sparseSize));
     QVERIFY(installChildProbe(scratch("jdk/bin/java")));
     QProcessEnvironment environment = baseEnvironment();
     environment.insert("CHILDPROBE_RECORD", scratch("record"));
@@ -282,6 +290,17 @@ void TestFaultRuns::javaHomeNamingNoRuntime()
     QFile recorded(record);
     QVERIFY(recorded.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(recorded.readAll()).split('\n', Qt::SkipEmptyParts), runs);
+}
+
+void TestFaultRuns::installerLongerThanHalfAMinuteIsWaitedFor()
+{
+    // Longer than QProcess's default wait of 30 s: there is no time-out. A
+    // child cut off at that wait would not leave its mark.
+    QVERIFY(writeScript(scratch("jdk/bin/java"), "sleep 35 && touch '" + scratch("finished").toUtf8() + "'"));
+    const Outcome outcome = runLauncher(baseEnvironment());
+    QCOMPARE(outcome.status, 0);
+    QVERIFY(!outcome.errorBox);
+    QVERIFY(QFile::exists(scratch("finished")));
 }
 
 QTEST_GUILESS_MAIN(TestFaultRuns)

@@ -21,7 +21,8 @@ private slots:
     void valueText();
     void missingFileLeavesSettingsEmpty();
     void folderNamedLikeTheFileLeavesSettingsEmpty();
-    void hugeFileIsReadToItsEnd();
+    void bigFile_data();
+    void bigFile();
     void randomBytesAreSurvived();
 
 private:
@@ -68,12 +69,21 @@ void TestIniFile::settingsFromFile_data()
     QTest::newRow("hash is ordinary") << QByteArray("#jar=x\njre=#y\n") << "#y" << "" << "";
     QTest::newRow("section without bracket") << QByteArray("[win32\njar=w\n") << "" << "w" << "";
     QTest::newRow("text after bracket") << QByteArray("[win32] trailing\njar=w\n") << "" << "w" << "";
+    QTest::newRow("empty section name is no top level") << QByteArray("jar=top.jar\n[]\njar=other.jar\n")
+                                                        << "" << "top.jar" << "";
+    QTest::newRow("blank section name is no top level") << QByteArray("jar=top.jar\n[ ]\njar=other.jar\n")
+                                                        << "" << "top.jar" << "";
+    QTest::newRow("bare bracket is no top level") << QByteArray("jar=top.jar\n[\njar=other.jar\n")
+                                                  << "" << "top.jar" << "";
     QTest::newRow("repeated section is one")
             << QByteArray("[win32]\njar=a\n[other]\njar=o\n[win32]\njre=b\n") << "b" << "a" << "";
     QTest::newRow("last occurrence counts") << QByteArray("jar=a\njar=b\n[win32]\njre=1\njre=2\n")
                                             << "2" << "b" << "";
     QTest::newRow("lines without equals passed over")
             << QByteArray("just words\njar=a\n=\n[win32]\nnonsense\n") << "" << "a" << "";
+    QTest::newRow("first equals splits name and value")
+            << QByteArray("download = https://example.invalid/get?os=windows&arch=x64\n") << "" << ""
+            << "https://example.invalid/get?os=windows&arch=x64";
     QTest::newRow("equals in quotes does not split the name")
             << QByteArray("\"jar=x\"=y\njre=\"a=b\"\n") << "a=b" << "" << "";
     QTest::newRow("quoted semicolon and comma")
@@ -91,6 +101,11 @@ void TestIniFile::settingsFromFile_data()
             << "";
     QTest::newRow("one byte is one Latin-1 character") << QByteArray("jar=caf\xe9/\xfc.jar\n")
                                                        << "" << QString::fromUtf8("café/ü.jar") << "";
+    QTest::newRow("byte-order mark at the start skipped") << QByteArray("\xef\xbb\xbfjar = installer.jar\n")
+                                                          << "" << "installer.jar" << "";
+    QTest::newRow("byte-order mark elsewhere is three characters")
+            << QByteArray("jar=\xef\xbb\xbf.jar\n\xef\xbb\xbfjre=x\n") << ""
+            << QString::fromLatin1("\xef\xbb\xbf.jar") << "";
     QTest::newRow("NUL bytes are characters") << QByteArray("jar=a\0b\njre=c\n", 14)
                                               << "c" << QString::fromLatin1("a\0b", 3) << "";
     QTest::newRow("open quote at the end") << QByteArray("jre=x\njar=\"a b") << "x" << "a b" << "";
@@ -167,19 +182,33 @@ void TestIniFile::folderNamedLikeTheFileLeavesSettingsEmpty()
     QVERIFY(settings.jre.isEmpty() && settings.jar.isEmpty() && settings.download.isEmpty());
 }
 
-void TestIniFile::hugeFileIsReadToItsEnd()
+void TestIniFile::bigFile_data()
 {
-    // 24 MiB of short keys and comments, the setting at the very end.
-    QByteArray file;
+    QTest::addColumn<qsizetype>("size");
+    QTest::addColumn<QString>("jar");
+
+    QTest::newRow("at the size limit, read to its end") << IniFile::MaximumFileSize << "last.jar";
+    QTest::newRow("one byte over the limit, no settings") << IniFile::MaximumFileSize + 1 << "";
+}
+
+void TestIniFile::bigFile()
+{
+    QFETCH(qsizetype, size);
+    QFETCH(QString, jar);
+
+    // Short keys, comments and quoted lines, the setting at the very end.
     const QByteArray block = "key=value ; comment\n[section]\n\"quoted\nvalue\"=x\n";
-    file.reserve(24 << 20);
-    while (file.size() < (24 << 20))
+    const QByteArray last = "[win32]\njar=last.jar\n";
+    QByteArray file;
+    file.reserve(size);
+    while (file.size() + block.size() + last.size() <= size)
         file += block;
-    file += "[win32]\njar=last.jar\n";
+    file += QByteArray(size - file.size() - last.size(), '\n') + last;
+    QCOMPARE(file.size(), size);
 
     QTemporaryDir folder;
     QVERIFY(writeFile(folder.filePath("launcher.ini"), file));
-    QCOMPARE(settingsIn(folder.path()).jar, QStringLiteral("last.jar"));
+    QCOMPARE(settingsIn(folder.path()).jar, jar);
 }
 
 void TestIniFile::randomBytesAreSurvived()

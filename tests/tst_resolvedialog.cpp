@@ -184,7 +184,17 @@ void TestResolveDialog::messageIsTwoParagraphsOfRichText()
 {
     ResolveDialog dialog;
     const QString message = dialog.ui.label->text();
-    QCOMPARE(message.size(), 601);
+    // Character for character: the whole text is what translations are keyed by.
+    QCOMPARE(message,
+             QStringLiteral(
+                     "<html><head><meta name=\"qrichtext\" content=\"1\" /></head><body style=\" white-space: "
+                     "pre-wrap; font-family:Sans Serif; font-weight:400; font-style:normal; "
+                     "text-decoration:none;\"><p style=\" margin-top:0px; margin-bottom:0px; margin-left:0px; "
+                     "margin-right:0px; -qt-block-indent:0; text-indent:0px;\">The software that you want to "
+                     "install requires a Java runtime environment.</p><p style=\" margin-top:0px; "
+                     "margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; "
+                     "text-indent:0px;\">No Java runtime environment could be found, but one can be "
+                     "automatically installed for you.</p></body></html>"));
     QVERIFY(Qt::mightBeRichText(message));
     QCOMPARE(dialog.ui.label->textFormat(), Qt::AutoText);
     QTextDocument document;

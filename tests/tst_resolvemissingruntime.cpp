@@ -5,6 +5,7 @@
 #include "resolvemissingruntime.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QClipboard>
 #include <QLineEdit>
@@ -51,15 +52,22 @@ ModalDriver::Action inResolveDialog(const QString &radio, const QString &finish,
     };
 }
 
+// What the user saw of a file chooser when it opened.
+struct SeenChooser
+{
+    QString caption;
+    QString folder;
+    QStringList filters;
+};
+
 // Types a file name into the file chooser and confirms it, or cancels the
-// chooser when no name is given. (The folder that the chooser opens in is
-// the working directory only until it remembers one the user visited.)
-ModalDriver::Action inFileChooser(const QString &fileName, QStringList *seen)
+// chooser when no name is given.
+ModalDriver::Action inFileChooser(const QString &fileName, QList<SeenChooser> *seen)
 {
     return [=](QWidget *window) {
         auto *chooser = qobject_cast<QFileDialog *>(window);
         QVERIFY(chooser);
-        seen->append(chooser->windowTitle());
+        seen->append({ chooser->windowTitle(), chooser->directory().absolutePath(), chooser->nameFilters() });
         if (fileName.isEmpty()) {
             QTest::keyClick(chooser, Qt::Key_Escape);
             return;
@@ -89,6 +97,7 @@ private slots:
     void outcomes();
     void pickedFileIsPassedUnchanged_data();
     void pickedFileIsPassedUnchanged();
+    void chooserHasNoFolderOrFilterOfItsOwn();
 
     void installedRuntimeIsFoundAndUsed();
     void installationThatLeavesNothingBringsTheDialogBack();
@@ -175,6 +184,9 @@ void TestResolveMissingRuntime::outcomes_data()
     QTest::newRow("download without address") << QByteArray("jar=setup.jar\n") << "downloadRadioButton"
                                               << "click:okButton" << "0" << "again" << false << QStringList{ "" }
                                               << false;
+    QTest::newRow("shipped runtime of one blank: second way enabled")
+            << QByteArray("jar=setup.jar\njre=\" \"\n") << "providedRadioButton" << "click:okButton" << "0" << "end"
+            << true << none << true;
     QTest::newRow("no shipped runtime: second way disabled")
             << noJre << "providedRadioButton" << "click:okButton" << "0" << "start:" << false << none << false;
 }
@@ -196,10 +208,10 @@ void TestResolveMissingRuntime::outcomes()
 
     QList<SeenDialog> dialogs;
     QList<SeenMessageBox> boxes;
-    QStringList chooser;
+    QList<SeenChooser> choosers;
     // A chooser that opens (the first way) is cancelled.
     ModalDriver user({ inResolveDialog(radio, finish, &dialogs),
-                       errorBox ? clickOkInMessageBox(&boxes) : inFileChooser(QString(), &chooser) });
+                       errorBox ? clickOkInMessageBox(&boxes) : inFileChooser(QString(), &choosers) });
     const ResolveOutcome result = resolveMissingRuntime(launcher);
 
     QVERIFY(!user.closedAStuckWindow());
@@ -249,16 +261,39 @@ void TestResolveMissingRuntime::pickedFileIsPassedUnchanged()
     picked.replace("$T", m_scratch->path());
 
     Launcher &launcher = *launcherWith("jar=setup.jar\n");
-    QStringList chooser;
-    ModalDriver user({ inResolveDialog("manualRadioButton", "click:okButton"), inFileChooser(typed, &chooser) });
+    QList<SeenChooser> choosers;
+    ModalDriver user({ inResolveDialog("manualRadioButton", "click:okButton"), inFileChooser(typed, &choosers) });
     const ResolveOutcome result = resolveMissingRuntime(launcher);
 
     QVERIFY(user.allActionsUsed());
     QVERIFY(!user.closedAStuckWindow());
-    QCOMPARE(chooser, QStringList{ "Please select the 'java' executable program." });
+    QCOMPARE(choosers.size(), 1);
+    QCOMPARE(choosers.first().caption, QStringLiteral("Please select the 'java' executable program."));
     QVERIFY(std::holds_alternative<StartInstaller>(result));
     QCOMPARE(std::get<StartInstaller>(result).javaExecutable, picked);
     QVERIFY(probeRecords(m_scratch->filePath("record")).isEmpty());
+}
+
+void TestResolveMissingRuntime::chooserHasNoFolderOrFilterOfItsOwn()
+{
+    // Given no folder, Qt's chooser opens where the last one was left (the
+    // working directory the first time). One left in another folder shows
+    // that the launcher's chooser brings no folder of its own; a filter
+    // would replace Qt's own "All Files (*)".
+    const QString elsewhere = m_scratch->filePath("elsewhere");
+    QVERIFY(QDir().mkpath(elsewhere));
+    Launcher &launcher = *launcherWith("jar=setup.jar\n");
+    QList<SeenChooser> choosers;
+    ModalDriver user({ inFileChooser(QString(), &choosers), inResolveDialog("", "click:okButton"),
+                       inFileChooser(QString(), &choosers) });
+    QFileDialog::getOpenFileName(nullptr, QString(), elsewhere);
+    resolveMissingRuntime(launcher);
+
+    QVERIFY(user.allActionsUsed() && !user.closedAStuckWindow());
+    QCOMPARE(choosers.size(), 2);
+    QCOMPARE(choosers.at(0).folder, elsewhere);
+    QCOMPARE(choosers.at(1).folder, elsewhere);
+    QCOMPARE(choosers.at(1).filters, QStringList{ "All Files (*)" });
 }
 
 void TestResolveMissingRuntime::installedRuntimeIsFoundAndUsed()

@@ -97,31 +97,39 @@ void TestRuntimeSearch::search_data()
     QTest::addColumn<QString>("expected");       // "-" for nothing found
 
     const QStringList jdk{ "jdk/bin/java" };
-    const QStringList version18{ "|CurrentVersion=1.8", "1.8|JavaHome=C:\\Java\\jre8" };
+    // A registry home names a runtime when <home>\bin\java is there; here
+    // the backslashes are part of the entry's name.
+    const QStringList version18{ "|CurrentVersion=1.8", "1.8|JavaHome=$T/jre8" };
+    const QStringList jre8{ "jre8\\bin\\java" };
 
     QTest::newRow("nothing anywhere") << QStringList() << "-" << QStringList() << "none" << "" << "-";
-    QTest::newRow("registry first") << version18 << "$T/jdk" << jdk << "0" << "" << "C:\\Java\\jre8\\bin\\java";
-    QTest::newRow("registry home is not tested")
-            << QStringList{ "|CurrentVersion=9", "9|JavaHome=/nowhere" } << "-" << QStringList() << "none" << ""
-            << "/nowhere\\bin\\java";
+    QTest::newRow("registry first") << version18 << "$T/jdk" << jdk + jre8 << "0" << ""
+                                    << "$T/jre8\\bin\\java";
+    QTest::newRow("registry home naming nothing goes on")
+            << version18 << "$T/jdk" << jdk << "0" << "" << "$T/jdk/bin/java";
+    QTest::newRow("registry home naming nothing, nothing else")
+            << version18 << "-" << QStringList() << "none" << "" << "-";
+    QTest::newRow("registry home with java.exe only")
+            << version18 << "-" << QStringList{ "jre8\\bin\\java.exe" } << "none" << ".exe"
+            << "$T/jre8\\bin\\java";
     QTest::newRow("version 1.1 passed over")
-            << QStringList{ "|CurrentVersion=1.1", "1.1|JavaHome=C:\\old" } << "$T/jdk" << jdk << "none" << ""
-            << "$T/jdk/bin/java";
+            << QStringList{ "|CurrentVersion=1.1", "1.1|JavaHome=$T/old" } << "$T/jdk"
+            << QStringList{ "jdk/bin/java", "old\\bin\\java" } << "none" << "" << "$T/jdk/bin/java";
     QTest::newRow("version 1.1 with nothing else")
-            << QStringList{ "|CurrentVersion=1.1", "1.1|JavaHome=C:\\old" } << "-" << QStringList() << "none"
-            << "" << "-";
+            << QStringList{ "|CurrentVersion=1.1", "1.1|JavaHome=$T/old" } << "-"
+            << QStringList{ "old\\bin\\java" } << "none" << "" << "-";
     QTest::newRow("version 1.10 taken")
-            << QStringList{ "|CurrentVersion=1.10", "1.10|JavaHome=C:\\j10" } << "-" << QStringList() << "none"
-            << "" << "C:\\j10\\bin\\java";
+            << QStringList{ "|CurrentVersion=1.10", "1.10|JavaHome=$T/j10" } << "-"
+            << QStringList{ "j10\\bin\\java" } << "none" << "" << "$T/j10\\bin\\java";
     QTest::newRow("version 1.1.8 taken")
-            << QStringList{ "|CurrentVersion=1.1.8", "1.1.8|JavaHome=C:\\j118" } << "-" << QStringList()
-            << "none" << "" << "C:\\j118\\bin\\java";
+            << QStringList{ "|CurrentVersion=1.1.8", "1.1.8|JavaHome=$T/j118" } << "-"
+            << QStringList{ "j118\\bin\\java" } << "none" << "" << "$T/j118\\bin\\java";
     QTest::newRow("version '1.1 ' taken")
-            << QStringList{ "|CurrentVersion=1.1 ", "1.1 |JavaHome=C:\\j" } << "-" << QStringList() << "none"
-            << "" << "C:\\j\\bin\\java";
+            << QStringList{ "|CurrentVersion=1.1 ", "1.1 |JavaHome=$T/j" } << "-"
+            << QStringList{ "j\\bin\\java" } << "none" << "" << "$T/j\\bin\\java";
     QTest::newRow("empty version reads the key itself")
-            << QStringList{ "|CurrentVersion=", "|JavaHome=D:\\J" } << "-" << QStringList() << "none" << ""
-            << "D:\\J\\bin\\java";
+            << QStringList{ "|CurrentVersion=", "|JavaHome=$T/J" } << "-" << QStringList{ "J\\bin\\java" }
+            << "none" << "" << "$T/J\\bin\\java";
     QTest::newRow("version without home goes on")
             << QStringList{ "|CurrentVersion=1.8" } << "$T/jdk" << jdk << "none" << "" << "$T/jdk/bin/java";
     QTest::newRow("version with empty home goes on")
@@ -164,7 +172,7 @@ void TestRuntimeSearch::search()
     sources.suffix = suffix;
     for (const QString &entry : registry) {
         const qsizetype equals = entry.indexOf('=');
-        sources.values.insert(entry.left(equals), entry.mid(equals + 1));
+        sources.values.insert(entry.left(equals), entry.mid(equals + 1).replace("$T", scratch));
     }
     for (const QString &entry : entries) {
         if (entry.endsWith('/'))
@@ -221,9 +229,11 @@ void TestRuntimeSearch::everyCallSearchesAnew()
     QCOMPARE(runs.at(1).mid(1), QStringList{ "-version" });
 
     // Found in the registry now: no java is run.
+    const QString jdk17 = m_scratch->filePath("jdk17");
+    QVERIFY(writeFile(jdk17 + "\\bin\\java", "runtime"));
     sources.values.insert("|CurrentVersion", "17");
-    sources.values.insert("17|JavaHome", "C:\\jdk17");
-    QCOMPARE(searchJavaRuntime(sources).value_or("-"), QStringLiteral("C:\\jdk17\\bin\\java"));
+    sources.values.insert("17|JavaHome", jdk17);
+    QCOMPARE(searchJavaRuntime(sources).value_or("-"), jdk17 + "\\bin\\java");
     QCOMPARE(probeRecords(m_scratch->filePath("record")).size(), 2);
 }
 

@@ -146,6 +146,9 @@ void TestWindowsRuntimeSearch::cleanupTestCase()
 void TestWindowsRuntimeSearch::search_data()
 {
     QTest::addColumn<RegistryValues>("registry");
+    // The runtimes that are there: "bin\java.exe" is made below each of
+    // these folders, named below the scratch folder "$T".
+    QTest::addColumn<QStringList>("runtimes");
     // JAVA_HOME: unset (""), a folder whose bin holds "java.exe", or a folder
     // without it ("empty").
     QTest::addColumn<QString>("javaHome");
@@ -155,6 +158,7 @@ void TestWindowsRuntimeSearch::search_data()
     QTest::addColumn<QString>("expected");
 
     const QString home = QStringLiteral("$JAVA_HOME/bin/java");
+    const QStringList none;
     const auto version = [](const QString &text, DWORD type = REG_SZ) {
         return RegistryValue{ QString(), QStringLiteral("CurrentVersion"), text, type };
     };
@@ -163,70 +167,81 @@ void TestWindowsRuntimeSearch::search_data()
     };
 
     QTest::newRow("version and its home")
-            << RegistryValues{ version("1.8"), javaHome("1.8", "C:\\Program Files\\Java\\jre1.8") }
-            << "java.exe" << "0" << "C:\\Program Files\\Java\\jre1.8\\bin\\java";
+            << RegistryValues{ version("1.8"), javaHome("1.8", "$T\\Java\\jre1.8") }
+            << QStringList{ "Java\\jre1.8" } << "java.exe" << "0" << "$T\\Java\\jre1.8\\bin\\java";
     QTest::newRow("home beyond ASCII")
-            << RegistryValues{ version("1.8.0_301"), javaHome("1.8.0_301", "C:\\Programme\\Jävä 日本") }
-            << "" << "" << "C:\\Programme\\Jävä 日本\\bin\\java";
+            << RegistryValues{ version("1.8.0_301"), javaHome("1.8.0_301", "$T\\Jävä 日本") }
+            << QStringList{ "Jävä 日本" } << "" << "" << "$T\\Jävä 日本\\bin\\java";
     QTest::newRow("1.10 is a version like others")
-            << RegistryValues{ version("1.10"), javaHome("1.10", "C:\\Java\\ten") } << "" << ""
-            << "C:\\Java\\ten\\bin\\java";
+            << RegistryValues{ version("1.10"), javaHome("1.10", "$T\\ten") } << QStringList{ "ten" }
+            << "" << "" << "$T\\ten\\bin\\java";
     QTest::newRow("numeric version")
-            << RegistryValues{ version("8", REG_DWORD), javaHome("8", "C:\\Java\\8") } << "" << ""
-            << "C:\\Java\\8\\bin\\java";
+            << RegistryValues{ version("8", REG_DWORD), javaHome("8", "$T\\8") } << QStringList{ "8" }
+            << "" << "" << "$T\\8\\bin\\java";
+    // Expanded, the home would name "$T\C:\Program Files\Java", which cannot
+    // exist.
     QTest::newRow("home kept unexpanded")
-            << RegistryValues{ version("1.8"), javaHome("1.8", "%ProgramFiles%\\Java", REG_EXPAND_SZ) }
-            << "" << "" << "%ProgramFiles%\\Java\\bin\\java";
+            << RegistryValues{ version("1.8"), javaHome("1.8", "$T\\%ProgramFiles%\\Java", REG_EXPAND_SZ) }
+            << QStringList{ "%ProgramFiles%\\Java" } << "" << "" << "$T\\%ProgramFiles%\\Java\\bin\\java";
     QTest::newRow("empty version names the key itself")
-            << RegistryValues{ version(""), javaHome("", "C:\\Java\\here") } << "" << ""
-            << "C:\\Java\\here\\bin\\java";
+            << RegistryValues{ version(""), javaHome("", "$T\\here") } << QStringList{ "here" } << ""
+            << "" << "$T\\here\\bin\\java";
     QTest::newRow("slash in the version names a nested key")
-            << RegistryValues{ version("1.8/x64"), javaHome("1.8\\x64", "C:\\Java\\x64") } << "" << ""
-            << "C:\\Java\\x64\\bin\\java";
+            << RegistryValues{ version("1.8/x64"), javaHome("1.8\\x64", "$T\\x64") }
+            << QStringList{ "x64" } << "" << "" << "$T\\x64\\bin\\java";
     QTest::newRow("backslash in the version stays in a key's name")
-            << RegistryValues{ version("1.8\\x64"), javaHome("1.8/x64", "C:\\Java\\one") } << ""
-            << "" << "C:\\Java\\one\\bin\\java";
+            << RegistryValues{ version("1.8\\x64"), javaHome("1.8/x64", "$T\\one") }
+            << QStringList{ "one" } << "" << "" << "$T\\one\\bin\\java";
 
     QTest::newRow("1.1 is passed over")
-            << RegistryValues{ version("1.1"), javaHome("1.1", "C:\\Java\\old") } << "java.exe" << ""
-            << home;
-    QTest::newRow("version without its subkey")
-            << RegistryValues{ version("9") } << "java.exe" << "" << home;
-    QTest::newRow("subkey without JavaHome")
-            << RegistryValues{ version("9"), RegistryValue{ "9", "RuntimeLib", "C:\\x.dll" } }
+            << RegistryValues{ version("1.1"), javaHome("1.1", "$T\\old") } << QStringList{ "old" }
             << "java.exe" << "" << home;
-    QTest::newRow("empty home") << RegistryValues{ version("9"), javaHome("9", "") } << "java.exe"
-                                << "" << home;
+    QTest::newRow("home left behind by an uninstall")
+            << RegistryValues{ version("1.8"), javaHome("1.8", "$T\\Gone\\jre8") } << none << "java.exe"
+            << "" << home;
+    QTest::newRow("version without its subkey")
+            << RegistryValues{ version("9") } << none << "java.exe" << "" << home;
+    QTest::newRow("subkey without JavaHome")
+            << RegistryValues{ version("9"), RegistryValue{ "9", "RuntimeLib", "C:\\x.dll" } } << none
+            << "java.exe" << "" << home;
+    QTest::newRow("empty home") << RegistryValues{ version("9"), javaHome("9", "") } << none
+                                << "java.exe" << "" << home;
     QTest::newRow("no CurrentVersion")
-            << RegistryValues{ javaHome("9", "C:\\Java\\9") } << "java.exe" << "" << home;
-    QTest::newRow("no key") << RegistryValues{} << "java.exe" << "" << home;
+            << RegistryValues{ javaHome("9", "$T\\9") } << QStringList{ "9" } << "java.exe" << "" << home;
+    QTest::newRow("no key") << RegistryValues{} << none << "java.exe" << "" << home;
 
-    QTest::newRow("java on the search path") << RegistryValues{} << "" << "0" << "java";
-    QTest::newRow("JAVA_HOME without java.exe") << RegistryValues{} << "empty" << "0" << "java";
-    QTest::newRow("java fails") << RegistryValues{} << "empty" << "1" << QString();
-    QTest::newRow("nothing anywhere") << RegistryValues{} << "" << "" << QString();
+    QTest::newRow("java on the search path") << RegistryValues{} << none << "" << "0" << "java";
+    QTest::newRow("JAVA_HOME without java.exe") << RegistryValues{} << none << "empty" << "0" << "java";
+    QTest::newRow("java fails") << RegistryValues{} << none << "empty" << "1" << QString();
+    QTest::newRow("nothing anywhere") << RegistryValues{} << none << "" << "" << QString();
 }
 
 void TestWindowsRuntimeSearch::search()
 {
     QFETCH(RegistryValues, registry);
+    QFETCH(QStringList, runtimes);
     QFETCH(QString, javaHome);
     QFETCH(QString, javaOnPath);
     QFETCH(QString, expected);
 
-    for (const RegistryValue &value : registry)
-        QVERIFY(writeValue(value));
-
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
-    const QString homeFolder = QDir::toNativeSeparators(scratch.filePath("jdk home"));
+    const QString scratchFolder = QDir::toNativeSeparators(scratch.path());
+    for (RegistryValue value : registry) {
+        value.data.replace("$T", scratchFolder);
+        QVERIFY(writeValue(value));
+    }
+    for (const QString &runtime : runtimes)
+        QVERIFY(installArgRecorder(scratchFolder + '\\' + runtime + "\\bin\\java.exe"));
+
+    const QString homeFolder = scratchFolder + "\\jdk home";
     QVERIFY(QDir().mkpath(homeFolder + "\\bin"));
     if (javaHome == QLatin1String("java.exe"))
         QVERIFY(installArgRecorder(homeFolder + "\\bin\\java.exe"));
     ScopedEnv home("JAVA_HOME", javaHome.isEmpty() ? std::nullopt : std::optional(homeFolder));
 
     // No java on the search path but the one the row asks for.
-    const QString pathFolder = QDir::toNativeSeparators(scratch.filePath("on path"));
+    const QString pathFolder = scratchFolder + "\\on path";
     if (!javaOnPath.isEmpty())
         QVERIFY(installArgRecorder(pathFolder + "\\java.exe"));
     ScopedEnv path("PATH", pathFolder + ";C:\\windows\\system32;C:\\windows");
@@ -235,8 +250,8 @@ void TestWindowsRuntimeSearch::search()
     const QStringList registryBefore = javaSoftContent();
     const std::optional<QString> found = searchJavaRuntime(RuntimeSources());
 
-    QCOMPARE(found.value_or(QString()), QString(expected).replace("$JAVA_HOME", homeFolder));
     QCOMPARE(found.has_value(), !expected.isNull());
+    QCOMPARE(found.value_or(QString()), expected.replace("$JAVA_HOME", homeFolder).replace("$T", scratchFolder));
     // Reading writes nothing, and a missing key stays missing.
     QCOMPARE(javaSoftContent(), registryBefore);
     QCOMPARE(keyExists(runtimeKey), !registry.isEmpty());
