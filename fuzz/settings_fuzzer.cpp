@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Blank lines and a comment line in front (after the mark) change nothing.
     const QByteArray withPreamble =
-            QByteArray(mark).append("\r\n  \n; comment = \"x\n\t\n").append(body);
+            mark.toByteArray().append("\r\n  \n; comment = \"x\n\t\n").append(body);
     require(readSettings(IniFile(withPreamble, allKeys)) == settings,
             "leading blank and comment lines change no setting");
 
