@@ -283,7 +283,9 @@ IniFile IniFile::load(const QString &fileName, const QStringList &keys)
     if (QFileInfo(fileName).isFile()) {
         QFile file(fileName);
         // Read no more than the size seen here, so that a file that grows
-        // meanwhile cannot take more memory either.
+        // meanwhile cannot take more memory either. A file that reports no
+        // size (those under /proc, say) reads as empty, which is also what
+        // keeps an endless one from being read.
         if (file.open(QIODevice::ReadOnly) && file.size() <= MaximumFileSize)
             data = file.read(file.size());
     }

@@ -12,11 +12,17 @@ class QProcess;
 // implementations live in platform_win.cpp and platform_unix.cpp.
 namespace Platform {
 
+// 64-bit Windows keeps two views of HKEY_LOCAL_MACHINE\SOFTWARE: 64-bit
+// installers write to the one, 32-bit installers to the other (the one that
+// regedit shows under WOW6432Node).
+enum class RegistryView { Bits64, Bits32 };
+
 // Reads a value below HKEY_LOCAL_MACHINE\SOFTWARE\JavaSoft\Java Runtime
-// Environment\ as text, never writing to the registry. An empty subkey names
-// that key itself. Absent when the key or the value does not exist or cannot
-// be read; always absent where there is no registry.
-std::optional<QString> readJavaRegistryValue(const QString &subkey, const QString &valueName);
+// Environment\ in the given view as text, never writing to the registry. An
+// empty subkey names that key itself. Absent when the key or the value does
+// not exist or cannot be read; always absent where there is no registry.
+std::optional<QString> readJavaRegistryValue(RegistryView view, const QString &subkey,
+                                             const QString &valueName);
 
 // What the file of an executable adds to its name (".exe" on Windows).
 QString executableSuffix();

@@ -7,7 +7,7 @@
 
 namespace Platform {
 
-std::optional<QString> readJavaRegistryValue(const QString &, const QString &)
+std::optional<QString> readJavaRegistryValue(RegistryView, const QString &, const QString &)
 {
     return std::nullopt;
 }

@@ -60,14 +60,16 @@ QString registryText(DWORD type, const QByteArray &data)
 
 } // namespace
 
-std::optional<QString> readJavaRegistryValue(const QString &subkey, const QString &valueName)
+std::optional<QString> readJavaRegistryValue(RegistryView view, const QString &subkey,
+                                             const QString &valueName)
 {
     // Read access only: QSettings opens its key for writing and so creates it
     // when it is missing.
     HKEY key = nullptr;
     const QString path = registryPath(subkey);
+    const REGSAM viewFlag = view == RegistryView::Bits32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, reinterpret_cast<const wchar_t *>(path.utf16()), 0,
-                      KEY_QUERY_VALUE, &key)
+                      KEY_QUERY_VALUE | viewFlag, &key)
         != ERROR_SUCCESS) {
         return std::nullopt;
     }

@@ -5,10 +5,11 @@
 
 #include <QFile>
 
-std::optional<QString> RuntimeSources::registryValue(const QString &subkey,
+std::optional<QString> RuntimeSources::registryValue(Platform::RegistryView view,
+                                                     const QString &subkey,
                                                      const QString &valueName) const
 {
-    return Platform::readJavaRegistryValue(subkey, valueName);
+    return Platform::readJavaRegistryValue(view, subkey, valueName);
 }
 
 std::optional<QString> RuntimeSources::javaHome() const
@@ -47,13 +48,14 @@ bool runtimeExists(const RuntimeSources &sources, const QString &candidate)
     return !suffix.isEmpty() && sources.exists(candidate + suffix);
 }
 
-std::optional<QString> fromRegistry(const RuntimeSources &sources)
+std::optional<QString> fromRegistryView(const RuntimeSources &sources, Platform::RegistryView view)
 {
     const std::optional<QString> version =
-            sources.registryValue(QString(), QStringLiteral("CurrentVersion"));
+            sources.registryValue(view, QString(), QStringLiteral("CurrentVersion"));
     if (!version || *version == QLatin1String("1.1"))
         return std::nullopt;
-    const std::optional<QString> home = sources.registryValue(*version, QStringLiteral("JavaHome"));
+    const std::optional<QString> home =
+            sources.registryValue(view, *version, QStringLiteral("JavaHome"));
     // A version without a home, or with one that an uninstall left behind,
     // names no runtime; the next way may find one.
     if (!home || home->isEmpty())
@@ -62,6 +64,19 @@ std::optional<QString> fromRegistry(const RuntimeSources &sources)
     if (!runtimeExists(sources, candidate))
         return std::nullopt;
     return candidate;
+}
+
+// A 64-bit runtime is the natural partner of the 64-bit launcher, so its
+// view goes first; a runtime from a 32-bit installer (long the usual Java 8
+// install) is registered only in the 32-bit view.
+std::optional<QString> fromRegistry(const RuntimeSources &sources)
+{
+    for (const Platform::RegistryView view :
+         { Platform::RegistryView::Bits64, Platform::RegistryView::Bits32 }) {
+        if (std::optional<QString> found = fromRegistryView(sources, view))
+            return found;
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> fromJavaHome(const RuntimeSources &sources)

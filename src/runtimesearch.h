@@ -1,6 +1,8 @@
 #ifndef RUNTIMESEARCH_H
 #define RUNTIMESEARCH_H
 
+#include "platform.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,9 +14,9 @@ class RuntimeSources
 public:
     virtual ~RuntimeSources() = default;
 
-    // A value below the JavaSoft "Java Runtime Environment" key; an empty
-    // subkey names that key itself.
-    virtual std::optional<QString> registryValue(const QString &subkey,
+    // A value below the JavaSoft "Java Runtime Environment" key in one view
+    // of the registry; an empty subkey names that key itself.
+    virtual std::optional<QString> registryValue(Platform::RegistryView view, const QString &subkey,
                                                  const QString &valueName) const;
     virtual std::optional<QString> javaHome() const;
     virtual bool exists(const QString &path) const;
@@ -24,8 +26,9 @@ public:
     virtual bool javaOnPathRuns() const;
 };
 
-// Tries the registry, then JAVA_HOME, then "java" on the program search, and
-// gives the Java executable of the first that yields one.
+// Tries the registry (its 64-bit view, then its 32-bit view), then
+// JAVA_HOME, then "java" on the program search, and gives the Java
+// executable of the first that yields one.
 std::optional<QString> searchJavaRuntime(const RuntimeSources &sources);
 
 #endif // RUNTIMESEARCH_H

@@ -104,7 +104,7 @@ void TestIniFile::settingsFromFile_data()
     QTest::newRow("byte-order mark at the start skipped") << QByteArray("\xef\xbb\xbfjar = installer.jar\n")
                                                           << "" << "installer.jar" << "";
     QTest::newRow("byte-order mark elsewhere is three characters")
-            << QByteArray("jar=\xef\xbb\xbf.jar\n\xef\xbb\xbfjre=x\n") << ""
+            << QByteArray("\n\xef\xbb\xbfjre=x\njar=\xef\xbb\xbf.jar\n") << ""
             << QString::fromLatin1("\xef\xbb\xbf.jar") << "";
     QTest::newRow("NUL bytes are characters") << QByteArray("jar=a\0b\njre=c\n", 14)
                                               << "c" << QString::fromLatin1("a\0b", 3) << "";

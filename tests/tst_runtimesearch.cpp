@@ -18,13 +18,16 @@ namespace {
 class FakeRegistrySources : public RuntimeSources
 {
 public:
-    QHash<QString, QString> values; // "subkey|value name" -> text
+    // "subkey|value name" -> text, with "32:" in front in the 32-bit view
+    QHash<QString, QString> values;
     QString suffix;
     mutable QStringList testedPaths;
 
-    std::optional<QString> registryValue(const QString &subkey, const QString &valueName) const override
+    std::optional<QString> registryValue(Platform::RegistryView view, const QString &subkey,
+                                         const QString &valueName) const override
     {
-        const auto found = values.constFind(subkey + QLatin1Char('|') + valueName);
+        const QString prefix = view == Platform::RegistryView::Bits32 ? "32:" : "";
+        const auto found = values.constFind(prefix + subkey + QLatin1Char('|') + valueName);
         if (found == values.cend())
             return std::nullopt;
         return *found;
@@ -89,7 +92,7 @@ QString TestRuntimeSearch::pathWithJava(const QString &behaviour)
 
 void TestRuntimeSearch::search_data()
 {
-    QTest::addColumn<QStringList>("registry");  // "subkey|name=value"
+    QTest::addColumn<QStringList>("registry");  // "subkey|name=value"; "32:" in front: 32-bit view
     QTest::addColumn<QString>("javaHome");       // "-" for unset; "$T" is the scratch folder
     QTest::addColumn<QStringList>("entries");    // made below the scratch folder; "/" at the end: a folder
     QTest::addColumn<QString>("pathJava");       // "none", or how java on PATH ends
@@ -101,6 +104,9 @@ void TestRuntimeSearch::search_data()
     // the backslashes are part of the entry's name.
     const QStringList version18{ "|CurrentVersion=1.8", "1.8|JavaHome=$T/jre8" };
     const QStringList jre8{ "jre8\\bin\\java" };
+    // What a 32-bit Java installer registers.
+    const QStringList version18in32{ "32:|CurrentVersion=1.8", "32:1.8|JavaHome=$T/jre8-32" };
+    const QStringList jre8in32{ "jre8-32\\bin\\java" };
 
     QTest::newRow("nothing anywhere") << QStringList() << "-" << QStringList() << "none" << "" << "-";
     QTest::newRow("registry first") << version18 << "$T/jdk" << jdk + jre8 << "0" << ""
@@ -112,6 +118,21 @@ void TestRuntimeSearch::search_data()
     QTest::newRow("registry home with java.exe only")
             << version18 << "-" << QStringList{ "jre8\\bin\\java.exe" } << "none" << ".exe"
             << "$T/jre8\\bin\\java";
+    QTest::newRow("only the 32-bit view") << version18in32 << "$T/jdk" << jdk + jre8in32 << "0" << ""
+                                          << "$T/jre8-32\\bin\\java";
+    QTest::newRow("64-bit view names nothing, 32-bit view holds a runtime")
+            << version18 + version18in32 << "$T/jdk" << jdk + jre8in32 << "0" << "" << "$T/jre8-32\\bin\\java";
+    QTest::newRow("both hold one: the 64-bit one wins")
+            << version18 + version18in32 << "$T/jdk" << jdk + jre8 + jre8in32 << "0" << ""
+            << "$T/jre8\\bin\\java";
+    QTest::newRow("1.1 in the 64-bit view, a runtime in the 32-bit view")
+            << QStringList{ "|CurrentVersion=1.1", "1.1|JavaHome=$T/jre8" } + version18in32 << "-"
+            << jre8 + jre8in32 << "none" << "" << "$T/jre8-32\\bin\\java";
+    QTest::newRow("1.1 in the 32-bit view passed over too")
+            << QStringList{ "32:|CurrentVersion=1.1", "32:1.1|JavaHome=$T/jre8-32" } << "$T/jdk"
+            << jdk + jre8in32 << "none" << "" << "$T/jdk/bin/java";
+    QTest::newRow("neither view names a runtime")
+            << version18 + version18in32 << "$T/jdk" << jdk << "none" << "" << "$T/jdk/bin/java";
     QTest::newRow("version 1.1 passed over")
             << QStringList{ "|CurrentVersion=1.1", "1.1|JavaHome=$T/old" } << "$T/jdk"
             << QStringList{ "jdk/bin/java", "old\\bin\\java" } << "none" << "" << "$T/jdk/bin/java";

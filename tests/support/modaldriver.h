@@ -14,8 +14,9 @@
 // Plays the user for code that runs modal windows of its own: each modal
 // window that opens gets the next action (a click, keys, typing), in order.
 // The driver waits for a window to close before it acts on the next one; a
-// window that stays open after its action is closed after a while, so that a
-// failing test ends instead of hanging.
+// window that stays open after its action is closed after a while, and one
+// that opens when no action is left is closed at once and fails the test, so
+// that a failing test ends instead of hanging.
 class ModalDriver : public QObject
 {
 public:
@@ -31,6 +32,7 @@ public:
 
 private:
     void poll();
+    void closeUnexpected(QWidget *window);
 
     QList<Action> m_actions;
     QStringList m_titles;
