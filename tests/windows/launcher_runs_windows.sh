@@ -1,15 +1,18 @@
 #!/bin/bash
 # Whole runs of the real launcher.exe under Wine, driven from outside: a fake
-# java.exe (the argument recorder) found through JAVA_HOME, a fake xdg-open at
-# the end of the download hand-off, windows found by their titles and answered
-# with keys through xdotool.
+# java.exe (the argument recorder) found through JAVA_HOME or the registry,
+# or picked in Wine's own file chooser; a shipped runtime installer that
+# registers such a java.exe; a fake xdg-open at the end of the download
+# hand-off; windows found by their titles and answered with keys through
+# xdotool.
 # Usage: launcher_runs_windows.sh CASE, with LAUNCHER_EXE, ARGRECORDER_EXE,
-# FAKEBIN_DIR and SCREENSHOT_DIR set by CTest, and WINEPREFIX and DISPLAY by
-# scripts/test-windows.sh. Every wait has a deadline: a hung run fails.
+# RUNTIMESETUP_EXE, FAKEBIN_DIR and SCREENSHOT_DIR set by CTest, and
+# WINEPREFIX and DISPLAY by scripts/test-windows.sh. Every wait has a
+# deadline: a hung run fails.
 set -euo pipefail
 
 case_name=$1
-: "${LAUNCHER_EXE:?}" "${ARGRECORDER_EXE:?}" "${FAKEBIN_DIR:?}" "${SCREENSHOT_DIR:?}"
+: "${LAUNCHER_EXE:?}" "${ARGRECORDER_EXE:?}" "${RUNTIMESETUP_EXE:?}" "${FAKEBIN_DIR:?}" "${SCREENSHOT_DIR:?}"
 : "${WINEPREFIX:?run through scripts/test-windows.sh}" "${DISPLAY:?run through scripts/test-windows.sh}"
 
 fail() {
@@ -19,14 +22,47 @@ fail() {
 
 work=$(mktemp -d)
 launcher_pid=
+runtime_key='HKLM\SOFTWARE\JavaSoft\Java Runtime Environment'
+registry_used=
 cleanup() {
+    local status=$?
     [ -z "$launcher_pid" ] || kill "$launcher_pid" 2>/dev/null || true
     rm -rf "$work"
+    # The registry outlives the run: what a case registered must go, or the
+    # next test would find it.
+    if [ -n "$registry_used" ]; then
+        forget_registered_runtimes
+        if registered_in 32 || registered_in 64; then
+            echo "FAIL: $case_name: a registered runtime was left behind" >&2
+            status=1
+        fi
+    fi
+    exit "$status"
 }
 trap cleanup EXIT
 
 windows_path() {
     winepath -w "$1" 2>/dev/null
+}
+
+# Whether the runtime key exists in the registry's 32- or 64-bit view.
+registered_in() {
+    timeout 60 wine reg query "$runtime_key" "/reg:$1" >/dev/null 2>&1
+}
+
+forget_registered_runtimes() {
+    local view
+    for view in 32 64; do
+        timeout 60 wine reg delete "$runtime_key" /f "/reg:$view" >/dev/null 2>&1 || true
+    done
+}
+
+# For the cases that register a runtime: none may be there before.
+use_registry() {
+    registry_used=1
+    if registered_in 32 || registered_in 64; then
+        fail "a runtime is registered already"
+    fi
 }
 
 # A folder to start the launcher in, with its settings and a JDK whose java.exe
@@ -37,11 +73,13 @@ address='https://example.org/get?os=windows&arch=x64'
 printf 'jar = my installer.jar\ndownload = "%s"\n' "$address" > "$work/run/launcher.ini"
 record="$work/java-record"
 export JAVA_HOME WINDOWS_ARGRECORDER_OUTPUT
-JAVA_HOME=$(windows_path "$work/jdk")
+jdk_windows=$(windows_path "$work/jdk")
+JAVA_HOME=$jdk_windows
 WINDOWS_ARGRECORDER_OUTPUT=$(windows_path "$record")
 # Wine's rundll32 url.dll,FileProtocolHandler ends in the host's xdg-open.
 export PATH="$FAKEBIN_DIR:$PATH" FAKE_XDG_OPEN_RECORD="$work/xdg-open-record"
 dialog_title='Quorvel launcher'
+chooser_title="Please select the 'java' executable program."
 
 start_launcher() {
     # Only what is deployed beside launcher.exe counts.
@@ -93,6 +131,34 @@ press() {
     timeout 10 xdotool key "$@"
 }
 
+# Types text into a window, as a user would at its keyboard focus.
+type_into() {
+    timeout 10 xdotool windowfocus --sync "$1"
+    timeout 60 xdotool type --delay 20 "$2"
+}
+
+# Checks the arguments the fake java received: the program, then -jar and
+# the jar.
+expect_java_run_as() {
+    local expected
+    expected=$(printf '%s\n' "$1" -jar "my installer.jar")
+    [ "$(recorded_arguments)" = "$expected" ] \
+        || fail "java got: $(recorded_arguments | tr '\n' '|')"
+}
+
+# Settings naming the shipped runtime installer: a program in a folder with a
+# blank in its name, written with escaped quotes, and the folder to install
+# the runtime to. Prints that folder, as a Windows path.
+ship_runtime_installer() {
+    local home
+    mkdir -p "$work/run/runtime"
+    cp "$RUNTIMESETUP_EXE" "$work/run/runtime/Java Setup.exe"
+    home="$(windows_path "$work")\jre8"
+    # In launcher.ini a backslash starts an escape: it is written twice.
+    printf 'jre = \\"runtime/Java Setup.exe\\" %s\n' "${home//\\/\\\\}" >> "$work/run/launcher.ini"
+    echo "$home"
+}
+
 # The arguments the fake java received, one per line.
 recorded_arguments() {
     [ -f "$record" ] || fail "java was not started"
@@ -110,9 +176,7 @@ installer-succeeds)
     expect_status 0
     # JAVA_HOME holds bin\java.exe; java is started as JAVA_HOME/bin/java,
     # which Windows completes with .exe.
-    expected=$(printf '%s\n' "$JAVA_HOME\\bin\\java" -jar "my installer.jar")
-    [ "$(recorded_arguments)" = "$expected" ] \
-        || fail "java got: $(recorded_arguments | tr '\n' '|')"
+    expect_java_run_as "$JAVA_HOME\\bin\\java"
     # A console program started by a GUI program gets a console window of
     # its own unless it is created without one. (Wine gives none either way;
     # Windows does.)
@@ -156,6 +220,76 @@ download-searches-again)
     screenshot dialog-again
     press "$again" alt+q
     expect_status 1
+    ;;
+registered-by-32-bit-installer)
+    # The usual Java 8 install on a 64-bit office machine: its 32-bit
+    # installer wrote to the registry's 32-bit view only.
+    use_registry
+    unset JAVA_HOME
+    timeout 60 wine reg add "$runtime_key" /v CurrentVersion /d 1.8 /reg:32 /f >/dev/null
+    timeout 60 wine reg add "$runtime_key\\1.8" /v JavaHome /d "$jdk_windows" /reg:32 /f >/dev/null
+    start_launcher
+    expect_status 0
+    expect_java_run_as "$jdk_windows\\bin\\java"
+    ;;
+pick-java-by-hand)
+    unset JAVA_HOME
+    start_launcher
+    dialog=$(find_window "$dialog_title")
+    # The first choice is checked when the dialog opens.
+    press "$dialog" Return
+    chooser=$(find_window "$chooser_title")
+    screenshot chooser
+    type_into "$chooser" "$jdk_windows\\bin\\java.exe"
+    press "$chooser" Return
+    expect_status 0
+    expect_java_run_as "$jdk_windows\\bin\\java.exe"
+    ;;
+pick-java-cancelled)
+    unset JAVA_HOME
+    start_launcher
+    dialog=$(find_window "$dialog_title")
+    press "$dialog" Return
+    chooser=$(find_window "$chooser_title")
+    press "$chooser" Escape
+    # An empty name cannot be started.
+    box=$(find_window Error)
+    press "$box" Return
+    expect_status 1
+    [ ! -f "$record" ] || fail "java was started"
+    ;;
+shipped-runtime-installs)
+    use_registry
+    unset JAVA_HOME
+    home=$(ship_runtime_installer)
+    # The runtime the installer carries.
+    cp "$ARGRECORDER_EXE" "$work/run/runtime/java.exe"
+    start_launcher
+    dialog=$(find_window "$dialog_title")
+    press "$dialog" Down
+    screenshot shipped-runtime-chosen
+    press "$dialog" Return
+    # The search after the installation finds the runtime it registered, and
+    # the installer runs with it without another dialog.
+    expect_status 0
+    expect_java_run_as "$home\\bin\\java"
+    ;;
+shipped-runtime-fails)
+    use_registry
+    unset JAVA_HOME
+    home=$(ship_runtime_installer)
+    # This time the installer carries no runtime: it makes its folders, then
+    # fails.
+    start_launcher
+    dialog=$(find_window "$dialog_title")
+    press "$dialog" Down
+    press "$dialog" Return
+    box=$(find_window Error)
+    screenshot shipped-runtime-failed
+    press "$box" Return
+    expect_status 1
+    [ -d "$work/jre8/bin" ] || fail "the runtime installer did not run with its argument"
+    [ ! -f "$record" ] || fail "java was started"
     ;;
 *)
     fail "unknown case"

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <windows.h>
 
 using namespace WindowsTestSupport;
@@ -21,6 +23,9 @@ const wchar_t *wide(const QString &text)
     return reinterpret_cast<const wchar_t *>(text.utf16());
 }
 
+// The registry's two views: what 64-bit and what 32-bit installers write.
+const REGSAM views[] = { KEY_WOW64_64KEY, KEY_WOW64_32KEY };
+
 // One value below the runtime key; the subkey is written as the registry
 // writes it, with "\".
 struct RegistryValue
@@ -29,13 +34,14 @@ struct RegistryValue
     QString name;
     QString data;
     DWORD type = REG_SZ;
+    REGSAM view = KEY_WOW64_64KEY;
 };
 using RegistryValues = QList<RegistryValue>;
 
-bool keyExists(const wchar_t *path)
+bool keyExists(const wchar_t *path, REGSAM view)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ | view, &key) != ERROR_SUCCESS)
         return false;
     RegCloseKey(key);
     return true;
@@ -47,8 +53,8 @@ bool writeValue(const RegistryValue &value)
     if (!value.subkey.isEmpty())
         path += QLatin1Char('\\') + value.subkey;
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide(path), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                        nullptr)
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, wide(path), 0, nullptr, 0, KEY_SET_VALUE | value.view,
+                        nullptr, &key, nullptr)
         != ERROR_SUCCESS) {
         return false;
     }
@@ -67,12 +73,12 @@ bool writeValue(const RegistryValue &value)
 }
 
 // Every key and value below a key, to see that the search wrote nothing.
-void listKey(HKEY parent, const QString &path, QStringList &lines)
+void listKey(REGSAM view, const QString &path, QStringList &lines)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(parent, wide(path), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, wide(path), 0, KEY_READ | view, &key) != ERROR_SUCCESS)
         return;
-    lines.append(path);
+    lines.append(QString::number(view) + QLatin1Char(':') + path);
     wchar_t name[16384];
     BYTE data[65536];
     for (DWORD i = 0;; ++i) {
@@ -91,7 +97,7 @@ void listKey(HKEY parent, const QString &path, QStringList &lines)
             != ERROR_SUCCESS) {
             break;
         }
-        listKey(parent, path + QLatin1Char('\\') + QString::fromWCharArray(name, nameSize), lines);
+        listKey(view, path + QLatin1Char('\\') + QString::fromWCharArray(name, nameSize), lines);
     }
     RegCloseKey(key);
 }
@@ -99,8 +105,21 @@ void listKey(HKEY parent, const QString &path, QStringList &lines)
 QStringList javaSoftContent()
 {
     QStringList lines;
-    listKey(HKEY_LOCAL_MACHINE, QString::fromWCharArray(javaSoftKey), lines);
+    for (const REGSAM view : views)
+        listKey(view, QString::fromWCharArray(javaSoftKey), lines);
     return lines;
+}
+
+void deleteRuntimeKey(REGSAM view)
+{
+    // RegDeleteTreeW has no view flag: the view comes with the parent key.
+    HKEY javaSoft = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, javaSoftKey, 0, KEY_ALL_ACCESS | view, &javaSoft)
+        != ERROR_SUCCESS) {
+        return;
+    }
+    RegDeleteTreeW(javaSoft, L"Java Runtime Environment");
+    RegCloseKey(javaSoft);
 }
 
 } // namespace
@@ -122,25 +141,29 @@ private slots:
     void search();
 
 private:
-    bool m_javaSoftExisted = false;
+    QList<REGSAM> m_javaSoftMadeIn;
 };
 
 void TestWindowsRuntimeSearch::initTestCase()
 {
-    if (keyExists(runtimeKey))
-        QSKIP("A Java runtime is registered on this machine; the test would overwrite it.");
-    m_javaSoftExisted = keyExists(javaSoftKey);
+    for (const REGSAM view : views) {
+        if (keyExists(runtimeKey, view))
+            QSKIP("A Java runtime is registered on this machine; the test would overwrite it.");
+        if (!keyExists(javaSoftKey, view))
+            m_javaSoftMadeIn.append(view);
+    }
 }
 
 void TestWindowsRuntimeSearch::cleanup()
 {
-    RegDeleteTreeW(HKEY_LOCAL_MACHINE, runtimeKey);
+    for (const REGSAM view : views)
+        deleteRuntimeKey(view);
 }
 
 void TestWindowsRuntimeSearch::cleanupTestCase()
 {
-    if (!m_javaSoftExisted)
-        RegDeleteKeyW(HKEY_LOCAL_MACHINE, javaSoftKey);
+    for (const REGSAM view : m_javaSoftMadeIn)
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, javaSoftKey, view, 0);
 }
 
 void TestWindowsRuntimeSearch::search_data()
@@ -164,6 +187,12 @@ void TestWindowsRuntimeSearch::search_data()
     };
     const auto javaHome = [](const QString &subkey, const QString &text, DWORD type = REG_SZ) {
         return RegistryValue{ subkey, QStringLiteral("JavaHome"), text, type };
+    };
+    // The same values as a 32-bit installer writes them.
+    const auto in32 = [](RegistryValues values) {
+        for (RegistryValue &value : values)
+            value.view = KEY_WOW64_32KEY;
+        return values;
     };
 
     QTest::newRow("version and its home")
@@ -192,6 +221,25 @@ void TestWindowsRuntimeSearch::search_data()
     QTest::newRow("backslash in the version stays in a key's name")
             << RegistryValues{ version("1.8\\x64"), javaHome("1.8/x64", "$T\\one") }
             << QStringList{ "one" } << "" << "" << "$T\\one\\bin\\java";
+
+    QTest::newRow("only the 32-bit view")
+            << in32({ version("1.8"), javaHome("1.8", "$T\\Java32\\jre1.8") })
+            << QStringList{ "Java32\\jre1.8" } << "java.exe" << "0" << "$T\\Java32\\jre1.8\\bin\\java";
+    QTest::newRow("64-bit view names nothing, 32-bit view holds a runtime")
+            << RegistryValues{ version("17"), javaHome("17", "$T\\Gone\\jdk17") }
+                       + in32({ version("1.8"), javaHome("1.8", "$T\\Java32\\jre1.8") })
+            << QStringList{ "Java32\\jre1.8" } << "java.exe" << "0" << "$T\\Java32\\jre1.8\\bin\\java";
+    QTest::newRow("both hold one: the 64-bit one wins")
+            << RegistryValues{ version("17"), javaHome("17", "$T\\Java\\jdk17") }
+                       + in32({ version("1.8"), javaHome("1.8", "$T\\Java32\\jre1.8") })
+            << QStringList{ "Java\\jdk17", "Java32\\jre1.8" } << "" << "" << "$T\\Java\\jdk17\\bin\\java";
+    QTest::newRow("1.1 in the 64-bit view, a runtime in the 32-bit view")
+            << RegistryValues{ version("1.1"), javaHome("1.1", "$T\\old") }
+                       + in32({ version("1.8"), javaHome("1.8", "$T\\Java32\\jre1.8") })
+            << QStringList{ "old", "Java32\\jre1.8" } << "" << "" << "$T\\Java32\\jre1.8\\bin\\java";
+    QTest::newRow("32-bit home left behind by an uninstall")
+            << in32({ version("1.8"), javaHome("1.8", "$T\\Gone\\jre8") }) << none << "java.exe" << ""
+            << home;
 
     QTest::newRow("1.1 is passed over")
             << RegistryValues{ version("1.1"), javaHome("1.1", "$T\\old") } << QStringList{ "old" }
@@ -254,7 +302,11 @@ void TestWindowsRuntimeSearch::search()
     QCOMPARE(found.value_or(QString()), expected.replace("$JAVA_HOME", homeFolder).replace("$T", scratchFolder));
     // Reading writes nothing, and a missing key stays missing.
     QCOMPARE(javaSoftContent(), registryBefore);
-    QCOMPARE(keyExists(runtimeKey), !registry.isEmpty());
+    for (const REGSAM view : views) {
+        const bool written = std::any_of(registry.cbegin(), registry.cend(),
+                                         [view](const RegistryValue &value) { return value.view == view; });
+        QCOMPARE(keyExists(runtimeKey, view), written);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWindowsRuntimeSearch)
