@@ -34,6 +34,10 @@ export DISPLAY=":$(cat "$work/display")"
 export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
 WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 wine wineboot --init
+# Then one server for the whole run (cleanup ends it): a test that starts
+# Wine just as the server of the test before shuts down could otherwise fail.
+timeout 60 wineserver -w
+wineserver -p
 # Wine passes no QT_* variable from the host; without this one, Qt's test
 # output would go to the debugger, as these processes have no console window.
 timeout 60 wine reg add 'HKCU\Environment' /v QT_FORCE_STDERR_LOGGING /d 1 /f >/dev/null

@@ -9,9 +9,11 @@
 # RUNTIMESETUP_EXE, FAKEBIN_DIR and SCREENSHOT_DIR set by CTest, and
 # WINEPREFIX and DISPLAY by scripts/test-windows.sh. Every wait has a
 # deadline: a hung run fails.
-set -euo pipefail
+set -eEuo pipefail
 
 case_name=$1
+# A command that fails ends the run; say which.
+trap 'echo "FAIL: $case_name: line $LINENO: \"$BASH_COMMAND\" failed" >&2' ERR
 : "${LAUNCHER_EXE:?}" "${ARGRECORDER_EXE:?}" "${RUNTIMESETUP_EXE:?}" "${FAKEBIN_DIR:?}" "${SCREENSHOT_DIR:?}"
 : "${WINEPREFIX:?run through scripts/test-windows.sh}" "${DISPLAY:?run through scripts/test-windows.sh}"
 
@@ -42,7 +44,7 @@ cleanup() {
 trap cleanup EXIT
 
 windows_path() {
-    winepath -w "$1" 2>/dev/null
+    winepath -w "$1"
 }
 
 # Whether the runtime key exists in the registry's 32- or 64-bit view.
