@@ -3,9 +3,32 @@
 #include "commandline.h"
 #include "platform.h"
 
+#include <QEventLoop>
 #include <QProcess>
 
 namespace ChildProcess {
+
+namespace {
+
+// Waits in a local event loop, where the child's end arrives as QProcess's
+// own notification, rather than with waitForFinished. On Windows QProcess
+// learns of the end from a thread-pool callback; waitForFinished sees the end
+// itself and then cancels that callback, and Wine's thread pool can still run
+// a callback after it was cancelled, into the QProcess that is gone by then.
+// Waiting for the notification leaves no callback to cancel. User input waits
+// in its queue, as it did while the launcher blocked.
+void waitForEnd(QProcess &process)
+{
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    if (process.state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // The loop ends early only when the application was told to quit; the
+    // child is still waited for.
+    process.waitForFinished(-1);
+}
+
+} // namespace
 
 int run(const QString &program, const QStringList &arguments)
 {
@@ -24,7 +47,7 @@ int run(const QString &program, const QStringList &arguments)
     process.start(program, arguments);
     if (!process.waitForStarted(-1))
         return FailedStart;
-    process.waitForFinished(-1);
+    waitForEnd(process);
     if (process.exitStatus() != QProcess::NormalExit)
         return Crashed;
     return process.exitCode();

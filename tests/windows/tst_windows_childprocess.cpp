@@ -29,6 +29,7 @@ private slots:
     void result_data();
     void result();
     void childReadingItsInputGetsEndOfInput();
+    void manyShortChildrenInARow();
     void commandLineWithQuotedProgramPath();
     void downloadAddressReachesTheWebHandler();
     void emptyDownloadAddressStillEndsTheHandOff();
@@ -155,6 +156,21 @@ void TestWindowsChildProcess::childReadingItsInputGetsEndOfInput()
     // input must not wait for it.
     ScopedEnv read("WINDOWS_ARGRECORDER_READ_STDIN", QStringLiteral("1"));
     QCOMPARE(ChildProcess::run(recorderWithBlank(), {}), 0);
+}
+
+void TestWindowsChildProcess::manyShortChildrenInARow()
+{
+    // QProcess learns of a child's end from a thread-pool callback, which
+    // Wine may run even after the wait for it was cancelled. Waiting with
+    // waitForFinished cancelled it, and a callback that came late wrote into
+    // the freed QProcess, crashing this process or corrupting its heap now
+    // and then. So many short children in a row made that likely; the crash
+    // report fails the test even when the process goes on.
+    for (int i = 0; i < 300; ++i)
+        QCOMPARE(ChildProcess::run(recorderWithBlank(), {}), 0);
+    // A notification posted late would be delivered here, to an object that
+    // is gone.
+    QCoreApplication::processEvents();
 }
 
 void TestWindowsChildProcess::commandLineWithQuotedProgramPath()
