@@ -26,9 +26,54 @@ work=$(mktemp -d)
 launcher_pid=
 runtime_key='HKLM\SOFTWARE\JavaSoft\Java Runtime Environment'
 registry_used=
+# launcher.exe and every process it starts carry this in their environment.
+run_mark="WINDOWS_LAUNCHER_RUN=$work"
+
+# The live processes of this run, launcher.exe and what it started: Wine
+# starts a Windows program's children outside our process tree, so they are
+# found by the mark. Wine's own services (under C:\windows) may have
+# inherited it when the launcher started them; they serve every test and
+# stay.
+run_processes() {
+    local environ pid stat command
+    for environ in /proc/[0-9]*/environ; do
+        pid=${environ#/proc/}
+        pid=${pid%/environ}
+        grep -qzxF "$run_mark" "$environ" 2>/dev/null || continue
+        stat=$(cat "/proc/$pid/stat" 2>/dev/null) || continue
+        # A zombie can do nothing more. (The name in parentheses may hold
+        # blanks: "Java Setup.exe".)
+        stat=${stat##*) }
+        [ "${stat%% *}" != Z ] || continue
+        command=$(tr '\0' ' ' < "/proc/$pid/cmdline" 2>/dev/null) || continue
+        [[ $command != 'C:\windows\'* ]] || continue
+        echo "$pid"
+    done
+}
+
+# Ends the launcher and whatever it started, and waits until they are gone:
+# a Java Setup.exe left running could register a runtime after the cleanup.
+end_run_processes() {
+    local pids deadline=$((SECONDS + 30))
+    if [ -n "$launcher_pid" ]; then
+        kill -KILL "$launcher_pid" 2>/dev/null || true
+        wait "$launcher_pid" 2>/dev/null || true
+        launcher_pid=
+    fi
+    while pids=$(run_processes) && [ -n "$pids" ]; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            echo "FAIL: $case_name: processes of the run would not end:" $pids >&2
+            return 1
+        fi
+        # shellcheck disable=SC2086
+        kill -KILL $pids 2>/dev/null || true
+        sleep 0.2
+    done
+}
+
 cleanup() {
     local status=$?
-    [ -z "$launcher_pid" ] || kill "$launcher_pid" 2>/dev/null || true
+    end_run_processes || status=1
     rm -rf "$work"
     # The registry outlives the run: what a case registered must go, or the
     # next test would find it.
@@ -47,9 +92,19 @@ windows_path() {
     winepath -w "$1"
 }
 
-# Whether the runtime key exists in the registry's 32- or 64-bit view.
+# Whether the runtime key exists in the registry's 32- or 64-bit view. Only
+# reg's own answer for a missing key means absent: a query that fails in any
+# other way (a time-out, a Wine error) fails the run, or the checks before
+# and after a case could pass on an error. (LC_ALL=C keeps that answer in
+# English.)
 registered_in() {
-    timeout 60 wine reg query "$runtime_key" "/reg:$1" >/dev/null 2>&1
+    local output status=0
+    output=$(LC_ALL=C timeout 60 wine reg query "$runtime_key" "/reg:$1" 2>&1) || status=$?
+    [ "$status" != 0 ] || return 0
+    if [ "$status" = 1 ] && [[ $output == *'Unable to find the specified registry key'* ]]; then
+        return 1
+    fi
+    fail "reg query in the $1-bit view failed with status $status: $output"
 }
 
 forget_registered_runtimes() {
@@ -59,12 +114,13 @@ forget_registered_runtimes() {
     done
 }
 
-# For the cases that register a runtime: none may be there before.
+# For the cases that register a runtime: none may be there before, and only
+# then is the registry this run's to clean up.
 use_registry() {
-    registry_used=1
     if registered_in 32 || registered_in 64; then
         fail "a runtime is registered already"
     fi
+    registry_used=1
 }
 
 # A folder to start the launcher in, with its settings and a JDK whose java.exe
@@ -85,7 +141,7 @@ chooser_title="Please select the 'java' executable program."
 
 start_launcher() {
     # Only what is deployed beside launcher.exe counts.
-    (cd "$work/run" && exec env -u WINEPATH wine "$LAUNCHER_EXE") &
+    (cd "$work/run" && exec env -u WINEPATH "$run_mark" wine "$LAUNCHER_EXE") &
     launcher_pid=$!
 }
 
