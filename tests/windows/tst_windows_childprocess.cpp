@@ -1,10 +1,12 @@
 #include "childprocess.h"
 #include "launcher.h"
 #include "testsupport.h"
+#include "threadpoolwaitwatch.h"
 #include "windowstestsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +21,7 @@ class TestWindowsChildProcess : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -29,7 +32,7 @@ private slots:
     void result_data();
     void result();
     void childReadingItsInputGetsEndOfInput();
-    void manyShortChildrenInARow();
+    void waitingNeverCancelsTheEndNotification();
     void commandLineWithQuotedProgramPath();
     void downloadAddressReachesTheWebHandler();
     void emptyDownloadAddressStillEndsTheHandOff();
@@ -44,10 +47,18 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_scratch;
     std::unique_ptr<ScopedEnv> m_recordTo;
+    int m_lateCallbacksBefore = 0;
 };
+
+void TestWindowsChildProcess::initTestCase()
+{
+    // Every child's end notification in these tests is watched.
+    QVERIFY(ThreadPoolWaitWatch::install());
+}
 
 void TestWindowsChildProcess::init()
 {
+    m_lateCallbacksBefore = ThreadPoolWaitWatch::lateCallbacks();
     m_scratch = std::make_unique<QTemporaryDir>();
     QVERIFY(m_scratch->isValid());
     QVERIFY(installArgRecorder(recorderWithBlank()));
@@ -59,6 +70,10 @@ void TestWindowsChildProcess::cleanup()
 {
     m_recordTo.reset();
     m_scratch.reset();
+    const int late = ThreadPoolWaitWatch::lateCallbacks() - m_lateCallbacksBefore;
+    QVERIFY2(late == 0, qPrintable(QStringLiteral("%1 end notifications of children came after their "
+                                                  "thread-pool wait was cancelled or closed")
+                                           .arg(late)));
 }
 
 void TestWindowsChildProcess::argumentsArriveExactly_data()
@@ -122,6 +137,9 @@ void TestWindowsChildProcess::programIsFoundAndCompleted()
     if (program.contains(u'/'))
         program = m_scratch->filePath(program);
 
+    // A failed start says why.
+    if (!started)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not start \".+\": .+"));
     const int result = ChildProcess::run(program, { QStringLiteral("x") });
     QCOMPARE(result == 0, started);
     QCOMPARE(QFile::exists(recordFile()), started);
@@ -158,19 +176,21 @@ void TestWindowsChildProcess::childReadingItsInputGetsEndOfInput()
     QCOMPARE(ChildProcess::run(recorderWithBlank(), {}), 0);
 }
 
-void TestWindowsChildProcess::manyShortChildrenInARow()
+void TestWindowsChildProcess::waitingNeverCancelsTheEndNotification()
 {
-    // QProcess learns of a child's end from a thread-pool callback, which
-    // Wine may run even after the wait for it was cancelled. Waiting with
-    // waitForFinished cancelled it, and a callback that came late wrote into
-    // the freed QProcess, crashing this process or corrupting its heap now
-    // and then. So many short children in a row made that likely; the crash
-    // report fails the test even when the process goes on.
-    for (int i = 0; i < 300; ++i)
+    // QProcess learns of a child's end from a thread-pool callback. A wait
+    // that sees the end itself and then cancels that callback, as
+    // waitForFinished does, is safe on Windows, but Wine may run the callback
+    // all the same, into the freed QProcess. It does so when its wait thread
+    // gets the processor only after the cancel, as on a busy machine; the
+    // hold makes that certain, so such a wait meets a late callback with
+    // every child here. cleanup() counts them.
+    const int children = 10;
+    ThreadPoolWaitWatch::WaitThreadHold hold;
+    for (int i = 0; i < children; ++i)
         QCOMPARE(ChildProcess::run(recorderWithBlank(), {}), 0);
-    // A notification posted late would be delivered here, to an object that
-    // is gone.
-    QCoreApplication::processEvents();
+    // Without the hold the test would pass whatever the wait does.
+    QCOMPARE(hold.holds(), children);
 }
 
 void TestWindowsChildProcess::commandLineWithQuotedProgramPath()
