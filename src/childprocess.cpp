@@ -3,6 +3,7 @@
 #include "commandline.h"
 #include "platform.h"
 
+#include <QDebug>
 #include <QEventLoop>
 #include <QProcess>
 
@@ -28,12 +29,20 @@ void waitForEnd(QProcess &process)
     process.waitForFinished(-1);
 }
 
+// The result only tells that a start failed; the reason goes to the error
+// output, where whoever looks into a failure finds it.
+int failedStart(const QString &reason)
+{
+    qWarning().noquote() << reason;
+    return FailedStart;
+}
+
 } // namespace
 
 int run(const QString &program, const QStringList &arguments)
 {
     if (program.isEmpty())
-        return FailedStart;
+        return failedStart(QStringLiteral("Could not start a child process: no program was given"));
 
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -46,7 +55,7 @@ int run(const QString &program, const QStringList &arguments)
     // pins what arrives.
     process.start(program, arguments);
     if (!process.waitForStarted(-1))
-        return FailedStart;
+        return failedStart(QStringLiteral("Could not start \"%1\": %2").arg(program, process.errorString()));
     waitForEnd(process);
     if (process.exitStatus() != QProcess::NormalExit)
         return Crashed;
@@ -56,8 +65,11 @@ int run(const QString &program, const QStringList &arguments)
 int runCommandLine(const QString &commandLine)
 {
     QStringList words = splitCommandLine(commandLine);
-    if (words.isEmpty())
-        return FailedStart;
+    if (words.isEmpty()) {
+        return failedStart(QStringLiteral("Could not start a child process: the command line \"%1\" "
+                                          "names no program")
+                                   .arg(commandLine));
+    }
     const QString program = words.takeFirst();
     return run(program, words);
 }

@@ -10,7 +10,8 @@
 // and the launcher waits for it without a time-out.
 //
 // The result is 0 only when the child started and exited normally with code
-// 0; a failed start, a crash or any other exit code gives something else.
+// 0; a failed start, a crash or any other exit code gives something else. A
+// failed start says why on the error output.
 namespace ChildProcess {
 
 constexpr int FailedStart = -2;

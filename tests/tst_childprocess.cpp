@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -143,13 +144,18 @@ void TestChildProcess::childInheritsWorkingDirectoryAndEnvironment()
 
 void TestChildProcess::missingOrEmptyProgramFailsToStart()
 {
+    // Each failed start names the program and says why.
+    QTest::ignoreMessage(QtWarningMsg, "Could not start a child process: no program was given");
     QCOMPARE(ChildProcess::run(QString(), { "x" }), ChildProcess::FailedStart);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not start \".*/no-such-program\": .*No such file"));
     QCOMPARE(ChildProcess::run(m_scratch->filePath("no-such-program"), {}), ChildProcess::FailedStart);
     ScopedEnv path("PATH", m_scratch->path());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not start \"no-such-program-anywhere\": .+"));
     QCOMPARE(ChildProcess::run("no-such-program-anywhere", {}), ChildProcess::FailedStart);
 
     // A file that is there but cannot be run.
     QVERIFY(writeFile(m_scratch->filePath("not-executable"), "data"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Could not start \".*/not-executable\": .*Permission denied"));
     QCOMPARE(ChildProcess::run(m_scratch->filePath("not-executable"), {}), ChildProcess::FailedStart);
 }
 
