@@ -7,8 +7,10 @@ packages_build="cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-tools-
     qt6-tools-dev-tools qt6-l10n-tools openjdk-17-jdk-headless"
 packages_test="xvfb xauth xdotool x11-utils binutils-mingw-w64-x86-64"
 packages_fuzz="clang-14 libclang-rt-14-dev"
-packages_windows="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xz-utils
-    xvfb xdotool"
+# wine64-preloader: without it a Wine process now and then fails to start
+# (see the README's Windows section).
+packages_windows="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64
+    wine64-preloader xz-utils xvfb xdotool"
 
 wanted=""
 for group in "$@"; do

@@ -62,9 +62,11 @@ until [ -s "$work/display" ]; do
 done
 export DISPLAY=":$(cat "$work/display")"
 
-export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all
+# Wine's own error messages only: a Wine program that cannot start says no
+# more than that.
+export WINEPREFIX="$work/wineprefix" WINEDEBUG=-all,err+all
 # No Mono or Gecko: nothing here needs them, and their installers would ask.
-step "making the Wine prefix (wineboot)" \
+quiet_step "making the Wine prefix (wineboot)" \
     env WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 wine wineboot --init
 # Then one server for the whole run (cleanup ends it): a test that starts
 # Wine just as the server of the test before shuts down could otherwise fail.

@@ -10,6 +10,8 @@
 # WINEPREFIX and DISPLAY by scripts/test-windows.sh. Every wait has a
 # deadline: a hung run fails.
 set -eEuo pipefail
+# A command that fails inside $(...) fails the run too.
+shopt -s inherit_errexit
 
 case_name=$1
 # A command that fails ends the run; say which.
@@ -74,29 +76,46 @@ end_run_processes() {
 cleanup() {
     local status=$?
     end_run_processes || status=1
-    rm -rf "$work"
     # The registry outlives the run: what a case registered must go, or the
     # next test would find it.
     if [ -n "$registry_used" ]; then
-        forget_registered_runtimes
-        if registered_in 32 || registered_in 64; then
-            echo "FAIL: $case_name: a registered runtime was left behind" >&2
-            status=1
-        fi
+        # (A subshell: a failing Wine tool ends it, not the cleanup.)
+        (
+            forget_registered_runtimes
+            if registered_in 32 || registered_in 64; then
+                fail "a registered runtime was left behind"
+            fi
+        ) || status=1
     fi
+    rm -rf "$work"
     exit "$status"
 }
 trap cleanup EXIT
 
+# Runs a Wine tool (winepath, or reg through wine) and prints its standard
+# output. A tool that fails fails the run, saying how it ended and all it
+# printed, Wine's own error messages among them. (LC_ALL=C keeps reg's
+# messages in English.)
+wine_tool() {
+    local status=0 how
+    LC_ALL=C timeout 60 "$@" >"$work/tool-output" 2>"$work/tool-errors" || status=$?
+    if [ "$status" != 0 ]; then
+        how="ended with status $status"
+        # timeout's status
+        [ "$status" != 124 ] || how="timed out after 60 s"
+        fail "\"$*\" $how; its output: $(cat "$work/tool-output" "$work/tool-errors")"
+    fi
+    cat "$work/tool-output"
+}
+
 windows_path() {
-    winepath -w "$1"
+    wine_tool winepath -w "$1"
 }
 
 # Whether the runtime key exists in the registry's 32- or 64-bit view. Only
 # reg's own answer for a missing key means absent: a query that fails in any
 # other way (a time-out, a Wine error) fails the run, or the checks before
-# and after a case could pass on an error. (LC_ALL=C keeps that answer in
-# English.)
+# and after a case could pass on an error.
 registered_in() {
     local output status=0
     output=$(LC_ALL=C timeout 60 wine reg query "$runtime_key" "/reg:$1" 2>&1) || status=$?
@@ -104,13 +123,15 @@ registered_in() {
     if [ "$status" = 1 ] && [[ $output == *'Unable to find the specified registry key'* ]]; then
         return 1
     fi
-    fail "reg query in the $1-bit view failed with status $status: $output"
+    fail "\"wine reg query\" in the $1-bit view ended with status $status; its output: $output"
 }
 
 forget_registered_runtimes() {
     local view
     for view in 32 64; do
-        timeout 60 wine reg delete "$runtime_key" /f "/reg:$view" >/dev/null 2>&1 || true
+        if registered_in "$view"; then
+            wine_tool wine reg delete "$runtime_key" /f "/reg:$view" >/dev/null
+        fi
     done
 }
 
@@ -284,8 +305,8 @@ registered-by-32-bit-installer)
     # installer wrote to the registry's 32-bit view only.
     use_registry
     unset JAVA_HOME
-    timeout 60 wine reg add "$runtime_key" /v CurrentVersion /d 1.8 /reg:32 /f >/dev/null
-    timeout 60 wine reg add "$runtime_key\\1.8" /v JavaHome /d "$jdk_windows" /reg:32 /f >/dev/null
+    wine_tool wine reg add "$runtime_key" /v CurrentVersion /d 1.8 /reg:32 /f >/dev/null
+    wine_tool wine reg add "$runtime_key\\1.8" /v JavaHome /d "$jdk_windows" /reg:32 /f >/dev/null
     start_launcher
     expect_status 0
     expect_java_run_as "$jdk_windows\\bin\\java"
