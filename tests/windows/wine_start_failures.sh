@@ -4,12 +4,14 @@
 # does not with it. It starts a small Windows program many times, first with
 # Wine's loader as installed, then with a copy of the loader that cannot find
 # the preloader, and counts the starts that fail with "failed to map the
-# shared user data". For each start it records where the kernel put the
-# process's heap (the brk area): a start fails exactly when that heap covers
-# 0x7ffe0000, the fixed address of Wine's shared user data page.
+# shared user data". For each process it records where the kernel put its
+# heap (the brk area): a start fails exactly when the heap of one of its
+# processes covers 0x7ffe0000, the fixed address of Wine's shared user data
+# page.
 #
-# Usage: wine_start_failures.sh [STARTS]   (default 10000 of each kind; about
-# one start in 8000 fails without the preloader, so let it run a while)
+# Usage: wine_start_failures.sh [STARTS]   (default 10000 of each kind; each
+# start is two Wine processes, and about one process in 8000 fails without
+# the preloader, so let it run a while)
 set -euo pipefail
 
 starts=${1:-10000}
@@ -27,7 +29,7 @@ cat > "$work/heaplog.c" <<'EOF'
 static void __attribute__((destructor)) log_heap(void)
 {
     const char *log = getenv("HEAPLOG");
-    char stat[4096], line[160];
+    char stat[4096], line[200];
     unsigned long start = 0, end = (unsigned long)sbrk(0);
     int fd, field = 2, length;
     ssize_t size;
@@ -45,8 +47,14 @@ static void __attribute__((destructor)) log_heap(void)
             start = strtoul(token, NULL, 10);
             break;
         }
-    length = snprintf(line, sizeof line, "heap %#lx-%#lx%s\n", start, end,
-                      start <= 0x7ffe0000UL && end > 0x7ffe0000UL ? " covers 0x7ffe0000" : "");
+    char program[64] = "";
+    if ((fd = open("/proc/self/cmdline", O_RDONLY)) >= 0) {
+        size = read(fd, program, sizeof program - 1);
+        close(fd);
+        program[size > 0 ? size : 0] = 0;
+    }
+    length = snprintf(line, sizeof line, "%s: heap %#lx-%#lx%s\n", program, start, end,
+                      start <= 0x7ffe0000UL && end > 0x7ffe0000UL ? ", covers 0x7ffe0000" : "");
     if ((fd = open(log, O_WRONLY | O_APPEND | O_CREAT, 0644)) >= 0) {
         if (write(fd, line, length) < 0) {
         }
@@ -72,11 +80,14 @@ wineserver -p
 # are started here, so that none of them holds on to a start's output.
 wine hostname.exe >/dev/null 2>&1
 
-# One loop of starts; after each start's heap line, its outcome.
+# One loop of starts. Each start is two Wine processes (start.exe, which
+# Wine's loader runs first, starts hostname.exe); the log holds a line for
+# the start, one for each process's heap, then the start's outcome.
 start_loop() {
     local log=$1 count=$2 i
     shift 2
     for ((i = 0; i < count; i++)); do
+        echo "start" >> "$log"
         if HEAPLOG=$log LD_PRELOAD=$work/heaplog.so "$@" hostname.exe >/dev/null 2>"$log.errors" \
             && [ ! -s "$log.errors" ]; then
             echo "ok" >> "$log"
@@ -95,11 +106,17 @@ run_kind() {
         start_loop "$work/$name.$loop.log" "$per_loop" "$@" &
     done
     wait
-    cat "$work/$name".[0-9]*.log > "$work/$name.log"
-    echo "$name: $(grep -c '^FAILED' "$work/$name.log" || true) of $(grep -c -e '^ok' -e '^FAILED' "$work/$name.log") starts failed"
-    # The heap line before each failure is that start's.
-    grep -B1 '^FAILED' "$work/$name.log" | grep -v '^--' | sed 's/^/    /' || true
-    echo "    starts whose heap covered 0x7ffe0000: $(grep -c 'covers 0x7ffe0000' "$work/$name.log" || true)"
+    cat "$work/$name".[0-9]*.log | awk -v name="$name" '
+        $0 == "start" { group = ""; covered = 0; next }
+        /, covers 0x7ffe0000$/ { covered = 1 }
+        /: heap / { group = group "    " $0 "\n"; next }
+        { starts++ }
+        /^FAILED/ { failed++; failed_covered += covered; printf "%s    %s\n", group, $0 }
+        /^ok/ { ok_covered += covered }
+        END {
+            printf "%s: %d of %d starts failed; a process heap covered 0x7ffe0000 in %d of the failed starts and in %d of the others\n",
+                name, failed, starts, failed_covered, ok_covered
+        }'
 }
 
 run_kind "with the preloader" wine
