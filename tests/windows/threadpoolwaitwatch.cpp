@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cwchar>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -41,16 +42,20 @@ std::mutex mutex;
 std::unordered_map<PTP_WAIT, WatchedWait *> watchedWaits;
 std::atomic<int> late{ 0 };
 
-// Wine's wait thread is held, for one armed wait at a time, by a thread of
-// the watch's own.
+// Wine's wait thread is held for one armed wait at a time. The children of
+// a hold wait for its gate, so none can end before the hold is in place.
 const DWORD holdAfterSignalMs = 100;
 const DWORD longestHoldMs = 30000;
 const DWORD lateCallbackGraceMs = 1000;
+const DWORD catchUpMs = 10000;
 std::atomic<bool> holding{ false };
 std::atomic<int> holdCount{ 0 };
-HANDLE holdingThread = nullptr; // guarded by mutex
+std::mutex holdMutex;
+HANDLE releasingThread = nullptr; // guarded by holdMutex
+HANDLE gate = nullptr;
 const HANDLE waitCancelled = CreateEventW(nullptr, FALSE, FALSE, nullptr);
 const HANDLE lateCallbackCame = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+const HANDLE alwaysSignalled = CreateEventW(nullptr, TRUE, TRUE, nullptr);
 
 WatchedWait *watched(PTP_WAIT wait)
 {
@@ -104,49 +109,89 @@ std::vector<HANDLE> wineWaitThreads()
     return threads;
 }
 
-DWORD WINAPI holdWaitThread(void *parameter)
+void CALLBACK probeFired(PTP_CALLBACK_INSTANCE, PVOID done, PTP_WAIT, TP_WAIT_RESULT)
 {
-    const HANDLE signalled = static_cast<HANDLE>(parameter);
-    // A moment for the wait thread to take up the new handle; a new wait
-    // thread may not have named itself yet.
-    std::vector<HANDLE> threads;
-    for (int tries = 0; threads.empty() && tries < 100; ++tries) {
-        Sleep(1);
-        threads = wineWaitThreads();
+    SetEvent(static_cast<HANDLE>(done));
+}
+
+// Whether Wine's wait thread has taken up every wait armed so far: a probe
+// armed after them, on a handle that is signalled already, has fired. Only
+// then is the thread's next wait one that includes them.
+bool waitThreadCaughtUp()
+{
+    const HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    const PTP_WAIT probe = done ? realCreateWait(probeFired, done, nullptr) : nullptr;
+    if (!probe) {
+        if (done)
+            CloseHandle(done);
+        return false;
     }
-    for (HANDLE thread : threads)
-        SuspendThread(thread);
-    if (!threads.empty())
-        ++holdCount;
-    // Until the threads are resumed, nothing here may take a lock that a
-    // held thread could hold: no heap, no C runtime.
-    WaitForSingleObject(signalled, longestHoldMs);
+    realSetWait(probe, alwaysSignalled, nullptr);
+    if (WaitForSingleObject(done, catchUpMs) != WAIT_OBJECT_0)
+        return false; // left as it is: cancelling it would meet the very fault
+    realWaitForCallbacks(probe, FALSE);
+    realCloseWait(probe);
+    CloseHandle(done);
+    return true;
+}
+
+struct Hold
+{
+    HANDLE signalled = nullptr;
+    std::vector<HANDLE> threads;
+};
+
+DWORD WINAPI releaseWaitThread(void *parameter)
+{
+    auto *hold = static_cast<Hold *>(parameter);
+    WaitForSingleObject(hold->signalled, longestHoldMs);
     WaitForSingleObject(waitCancelled, holdAfterSignalMs);
-    for (HANDLE thread : threads)
+    for (HANDLE thread : hold->threads)
         ResumeThread(thread);
-    for (HANDLE thread : threads)
+    for (HANDLE thread : hold->threads)
         CloseHandle(thread);
-    CloseHandle(signalled);
+    CloseHandle(hold->signalled);
+    delete hold;
     return 0;
 }
 
+void finishHold()
+{
+    if (releasingThread) {
+        WaitForSingleObject(releasingThread, INFINITE);
+        CloseHandle(releasingThread);
+        releasingThread = nullptr;
+    }
+}
+
+// Holds Wine's wait thread until the wait on the handle is cancelled, or a
+// moment after the handle is signalled; then opens the gate.
 void holdWaitThreadFor(HANDLE handle)
 {
-    HANDLE signalled = nullptr;
-    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &signalled, SYNCHRONIZE,
-                         FALSE, 0)) {
-        return;
+    std::lock_guard<std::mutex> lock(holdMutex);
+    finishHold();
+    auto *hold = new Hold;
+    if (waitThreadCaughtUp()
+        && DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &hold->signalled,
+                           SYNCHRONIZE, FALSE, 0)) {
+        hold->threads = wineWaitThreads();
     }
-    std::lock_guard<std::mutex> lock(mutex);
-    if (holdingThread) {
-        WaitForSingleObject(holdingThread, INFINITE);
-        CloseHandle(holdingThread);
+    if (hold->threads.empty()) {
+        if (hold->signalled)
+            CloseHandle(hold->signalled);
+        delete hold;
+        SetEvent(gate);
+        return;
     }
     ResetEvent(waitCancelled);
     ResetEvent(lateCallbackCame);
-    holdingThread = CreateThread(nullptr, 0, holdWaitThread, signalled, 0, nullptr);
-    if (!holdingThread)
-        CloseHandle(signalled);
+    for (HANDLE thread : hold->threads)
+        SuspendThread(thread);
+    ++holdCount;
+    releasingThread = CreateThread(nullptr, 0, releaseWaitThread, hold, 0, nullptr);
+    if (!releasingThread)
+        releaseWaitThread(hold);
+    SetEvent(gate);
 }
 
 PTP_WAIT WINAPI watchedCreateWait(PTP_WAIT_CALLBACK callback, PVOID context,
@@ -272,6 +317,9 @@ int lateCallbacks()
 
 WaitThreadHold::WaitThreadHold()
 {
+    const std::wstring name = L"Local\\launcher-tests-wait-thread-hold-" + std::to_wstring(GetCurrentProcessId());
+    gate = CreateEventW(nullptr, FALSE, FALSE, name.c_str());
+    m_gateName = QString::fromStdWString(name);
     holdCount = 0;
     holding = true;
 }
@@ -279,12 +327,10 @@ WaitThreadHold::WaitThreadHold()
 WaitThreadHold::~WaitThreadHold()
 {
     holding = false;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (holdingThread) {
-        WaitForSingleObject(holdingThread, INFINITE);
-        CloseHandle(holdingThread);
-        holdingThread = nullptr;
-    }
+    std::lock_guard<std::mutex> lock(holdMutex);
+    finishHold();
+    CloseHandle(gate);
+    gate = nullptr;
 }
 
 int WaitThreadHold::holds() const

@@ -187,6 +187,7 @@ void TestWindowsChildProcess::waitingNeverCancelsTheEndNotification()
     // every child here. cleanup() counts them.
     const int children = 10;
     ThreadPoolWaitWatch::WaitThreadHold hold;
+    ScopedEnv gate("WINDOWS_ARGRECORDER_WAIT_FOR", hold.gateName());
     for (int i = 0; i < children; ++i)
         QCOMPARE(ChildProcess::run(recorderWithBlank(), {}), 0);
     // Without the hold the test would pass whatever the wait does.

@@ -9,6 +9,8 @@
 //                                     console window, then every argument
 //                                     from the program name on
 //   WINDOWS_ARGRECORDER_READ_STDIN=1  read standard input to its end first
+//   WINDOWS_ARGRECORDER_WAIT_FOR=name wait (30 s at the most) for the named
+//                                     event to be set before ending
 //   WINDOWS_ARGRECORDER_EXIT=n        exit with code n (default 0); a code
 //                                     such as 3221225477 (0xC0000005) looks
 //                                     like a crash
@@ -74,6 +76,13 @@ int wmain(int argc, wchar_t **argv)
         record(output, argc, argv);
     if (!setting(L"WINDOWS_ARGRECORDER_READ_STDIN").empty())
         drainStandardInput();
+    const std::wstring gate = setting(L"WINDOWS_ARGRECORDER_WAIT_FOR");
+    if (!gate.empty()) {
+        if (const HANDLE event = OpenEventW(SYNCHRONIZE, FALSE, gate.c_str())) {
+            WaitForSingleObject(event, 30000);
+            CloseHandle(event);
+        }
+    }
     const std::wstring code = setting(L"WINDOWS_ARGRECORDER_EXIT");
     ExitProcess(code.empty() ? 0 : UINT(std::wcstoul(code.c_str(), nullptr, 10)));
 }
