@@ -240,10 +240,13 @@ VOID WINAPI watchedWaitForCallbacks(PTP_WAIT wait, BOOL cancelPending)
 
 VOID WINAPI watchedCloseWait(PTP_WAIT wait)
 {
-    if (WatchedWait *watchedWait = watched(wait)) {
-        watchedWait->quiet = true;
+    {
         std::lock_guard<std::mutex> lock(mutex);
-        watchedWaits.erase(wait);
+        const auto found = watchedWaits.find(wait);
+        if (found != watchedWaits.end()) {
+            found->second->quiet = true;
+            watchedWaits.erase(found);
+        }
     }
     realCloseWait(wait);
 }
